@@ -1,0 +1,49 @@
+# Shared build settings for every target of the project.
+
+# Warnings (errors when TARVELON_WERROR) and sanitizers for one target.
+function(tarvelon_target_defaults target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                             -Woverloaded-virtual)
+    if(TARVELON_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# Every subdirectory of DIR that has a CMakeLists.txt, in name order, so that
+# each area owns its own folder under tests/, bench/, fuzz/ and tools/.
+function(tarvelon_add_subdirectories dir)
+    file(GLOB _children LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+    list(SORT _children)
+    foreach(_child IN LISTS _children)
+        if(IS_DIRECTORY ${dir}/${_child} AND EXISTS ${dir}/${_child}/CMakeLists.txt)
+            add_subdirectory(${dir}/${_child})
+        endif()
+    endforeach()
+endfunction()
+
+# A GoogleTest executable registered with CTest. Tests run in their own
+# temporary HOME and XDG folders (see tests/run-isolated) and never touch the
+# user's own.
+#   tarvelon_add_gtest(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
+function(tarvelon_add_gtest)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    tarvelon_target_defaults(${T_NAME})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_compile_definitions(${T_NAME} PRIVATE TARVELON_PROGRAM_DIR="${TARVELON_PROGRAM_DIR}"
+                                                 TARVELON_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    gtest_discover_tests(${T_NAME}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+if(TARVELON_SANITIZE)
+    string(REPLACE ";" "," _san "${TARVELON_SANITIZE}")
+    add_compile_options(-fsanitize=${_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${_san})
+endif()

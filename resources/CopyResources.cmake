@@ -1,0 +1,11 @@
+# Copies the shipped data from SRC into the program folder DST.
+file(MAKE_DIRECTORY ${DST})
+foreach(_dir Skins Help)
+    if(EXISTS ${SRC}/${_dir})
+        file(COPY ${SRC}/${_dir} DESTINATION ${DST})
+    endif()
+endforeach()
+file(GLOB _inis ${SRC}/*.ini)
+if(_inis)
+    file(COPY ${_inis} DESTINATION ${DST})
+endif()

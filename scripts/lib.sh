@@ -1,0 +1,48 @@
+# Shared by scripts/demo and scripts/test: installs only what is missing.
+set -euo pipefail
+
+TARVELON_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Packages every build needs (Debian 12).
+TARVELON_BUILD_PACKAGES=(
+    g++ cmake ninja-build pkg-config
+    qt6-base-dev libhidapi-dev libudev-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    xvfb xauth imagemagick trayer fonts-dejavu-core
+)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# ensure_packages PKG...: apt-get update and install only when something is missing.
+ensure_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        return 0
+    fi
+    echo "Installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# build_preset NAME [TARGET...]: configure once, then build.
+build_preset() {
+    local preset=$1
+    shift
+    if [ ! -f "$TARVELON_ROOT/build/$preset/build.ninja" ]; then
+        cmake --preset "$preset" -S "$TARVELON_ROOT" >/dev/null
+    fi
+    if [ $# -gt 0 ]; then
+        cmake --build "$TARVELON_ROOT/build/$preset" --target "$@"
+    else
+        cmake --build "$TARVELON_ROOT/build/$preset"
+    fi
+}
