@@ -1,0 +1,434 @@
+#include "FirmwareModel.h"
+
+#include "ModelMemory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+namespace tarvelon::vkbd {
+namespace {
+
+constexpr std::size_t kLogLimit = 100000;
+
+// Command codes of the vendor interface.
+enum : std::uint8_t {
+    kCmdBegin = 0x01,
+    kCmdEnd = 0x02,
+    kCmdReadInfo = 0x03,
+    kCmdWriteInfo = 0x04,
+    kCmdReadParams = 0x05,
+    kCmdWriteParams = 0x06,
+    kCmdReadKeyMap = 0x07,
+    kCmdWriteKeyMap = 0x08,
+    kCmdReadMacros = 0x09,
+    kCmdWriteMacros = 0x0A,
+    kCmdPlain0B = 0x0B,
+    kCmdPlain0C = 0x0C,
+    kCmdTest = 0x0D,
+    kCmdPlain0E = 0x0E,
+    kCmdReadDefaultKeyMap = 0x0F,
+    kCmdReadKeyColours = 0x10,
+    kCmdWriteKeyColours = 0x11,
+};
+
+constexpr std::uint8_t kBootMarker = 0xEE;
+
+std::uint16_t ReportChecksum(const Report& r)
+{
+    unsigned sum = 0;
+    for (std::size_t i = 3; i < kReportSize; ++i)
+        sum += r[i];
+    return static_cast<std::uint16_t>(sum & 0xFFFFu);
+}
+
+// A window [address, address + length) that must lie inside an area.
+bool Fits(std::size_t address, std::size_t length, std::size_t areaSize)
+{
+    return address <= areaSize && length <= areaSize - address;
+}
+
+} // namespace
+
+std::array<std::uint8_t, 3> ConsumerEventReport(std::uint16_t code)
+{
+    return {kConsumerReportId, static_cast<std::uint8_t>(code & 0xFF), static_cast<std::uint8_t>(code >> 8)};
+}
+
+std::vector<std::uint8_t> DefaultModes()
+{
+    std::vector<std::uint8_t> modes;
+    for (std::uint8_t m = 1; m <= 18; ++m)
+        if (m != 8)
+            modes.push_back(m);
+    modes.push_back(32);
+    return modes;
+}
+
+std::optional<Area> ParseArea(const std::string& name, std::optional<unsigned> index)
+{
+    if (name == "info" && !index)
+        return Area{AreaKind::Info, 0, -1};
+    if (name == "params" && !index)
+        return Area{AreaKind::Params, 0, -1};
+    if (name == "default-keymap" && !index)
+        return Area{AreaKind::DefaultKeyMap, 0, -1};
+    if (name == "macros" && !index)
+        return Area{AreaKind::Macros, 0, -1};
+    if (name == "keymap" && index && *index < kKeyMapCount)
+        return Area{AreaKind::KeyMap, *index, -1};
+    if (name == "colours" && index && *index < kColourBankCount)
+        return Area{AreaKind::Colours, *index, -1};
+    return std::nullopt;
+}
+
+std::string FormatLogLine(const LogEntry& entry)
+{
+    char line[64];
+    // Length in decimal (payload bytes), the rest in hexadecimal as on the wire.
+    if (entry.status)
+        std::snprintf(line, sizeof line, "cmd=%02x len=%u addr=%04x status=%02x", entry.command,
+                      static_cast<unsigned>(entry.length), entry.address, *entry.status);
+    else
+        std::snprintf(line, sizeof line, "cmd=%02x len=%u addr=%04x status=--", entry.command,
+                      static_cast<unsigned>(entry.length), entry.address);
+    return line;
+}
+
+struct FirmwareModel::Impl
+{
+    mutable std::mutex mutex;
+    ModelOptions options;
+    ModelMemory memory;
+    std::vector<std::uint8_t> lastStatus;
+    bool inFrame = false;
+    bool dirty = false;
+    unsigned dropCount = 0;
+    unsigned codeCount = 0;
+    unsigned statusFFCount = 0;
+    unsigned statusFECount = 0;
+    std::uint32_t latencyMicros = 0;
+    std::deque<LogEntry> log;
+    std::function<void()> bootHandler;
+    unsigned bootRequests = 0;
+
+    explicit Impl(ModelOptions o) : options(std::move(o)), memory(ModelMemory::Factory(options)) {}
+
+    void AddLog(const LogEntry& e)
+    {
+        if (log.size() == kLogLimit)
+            log.pop_front();
+        log.push_back(e);
+    }
+
+    std::uint8_t Execute(std::uint8_t cmd, std::uint8_t length, std::uint16_t address, const Report& request,
+                         Report& reply);
+};
+
+std::uint8_t FirmwareModel::Impl::Execute(std::uint8_t cmd, std::uint8_t length, std::uint16_t address,
+                                          const Report& request, Report& reply)
+{
+    const std::uint8_t* in = request.data() + 8;
+    std::uint8_t* out = reply.data() + 8;
+    auto read = [&](const std::uint8_t* area, std::size_t size) {
+        if (!Fits(address, length, size))
+            return kStatusRefused;
+        std::copy_n(area + address, length, out);
+        return kStatusOk;
+    };
+    // Reads that always answer a full payload: whatever of the area lies
+    // under the 56 bytes, zeros beyond its end.
+    auto readFull = [&](const std::uint8_t* area, std::size_t size) {
+        if (!Fits(address, length, size))
+            return kStatusRefused;
+        std::copy_n(area + address, std::min(kPayloadSize, size - address), out);
+        return kStatusOk;
+    };
+    auto write = [&](std::uint8_t* area, std::size_t size) {
+        if (!Fits(address, length, size))
+            return kStatusRefused;
+        if (!std::equal(in, in + length, area + address)) {
+            std::copy_n(in, length, area + address);
+            dirty = true;
+        }
+        return kStatusOk;
+    };
+
+    ModelMemory& m = memory;
+    switch (cmd) {
+    case kCmdBegin:
+        inFrame = true;
+        return kStatusOk;
+    case kCmdEnd:
+        inFrame = false;
+        return kStatusOk;
+    case kCmdPlain0B:
+    case kCmdPlain0C:
+    case kCmdTest:
+    case kCmdPlain0E:
+        return kStatusOk;
+    case kCmdReadInfo:
+        return read(m.info.data(), m.info.size());
+    case kCmdWriteInfo: {
+        if (!Fits(address, length, kInfoSize))
+            return kStatusRefused;
+        std::array<std::uint8_t, kInfoSize> next = m.info;
+        std::copy_n(in, length, next.data() + address);
+        if (next[kInfoActiveSlot] >= kSlotCount)
+            return kStatusRefused;
+        // The firmware version, capacity and mode list are the keyboard's own
+        // facts: a written-back block leaves them as they are.
+        m.ApplyInfoWrite(next, options);
+        dirty = true;
+        return kStatusOk;
+    }
+    case kCmdReadParams:
+        return readFull(m.params.data(), m.params.size());
+    case kCmdWriteParams:
+        return write(m.params.data(), m.params.size());
+    case kCmdReadKeyMap:
+    case kCmdWriteKeyMap: {
+        const std::size_t block = address / kKeyMapStride;
+        const std::size_t offset = address % kKeyMapStride;
+        if (block >= kKeyMapCount || !Fits(offset, length, kKeyMapSize))
+            return kStatusRefused;
+        std::uint8_t* map = m.keyMaps[block].data();
+        if (cmd == kCmdReadKeyMap) {
+            std::copy_n(map + offset, length, out);
+        } else if (!std::equal(in, in + length, map + offset)) {
+            std::copy_n(in, length, map + offset);
+            dirty = true;
+        }
+        return kStatusOk;
+    }
+    case kCmdReadMacros:
+        return read(m.macros.data(), m.macros.size());
+    case kCmdWriteMacros:
+        return write(m.macros.data(), m.macros.size());
+    case kCmdReadDefaultKeyMap:
+        return read(m.defaultKeyMap.data(), m.defaultKeyMap.size());
+    case kCmdReadKeyColours:
+        return readFull(m.ActiveColours().data(), kColourBankSize * kColourBankCount);
+    case kCmdWriteKeyColours:
+        return write(m.ActiveColours().data(), kColourBankSize * kColourBankCount);
+    default:
+        return kStatusRefused;
+    }
+}
+
+FirmwareModel::FirmwareModel(ModelOptions options) : m_impl(std::make_unique<Impl>(std::move(options))) {}
+
+FirmwareModel::~FirmwareModel() = default;
+
+std::optional<Report> FirmwareModel::HandleReport(std::span<const std::uint8_t> report)
+{
+    Report request{};
+    std::copy_n(report.begin(), std::min(report.size(), kReportSize), request.begin());
+
+    std::function<void()> bootHandler;
+    std::optional<Report> result;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        const std::uint8_t cmd = request[3];
+        const std::uint8_t length = request[4];
+        const auto address = static_cast<std::uint16_t>(request[5] | (request[6] << 8));
+
+        if (request[0] == 4 && request[3] == kBootMarker && request[4] == kBootMarker) {
+            // The boot report carries no checksum and is never answered.
+            m_impl->AddLog({cmd, length, address, std::nullopt});
+            ++m_impl->bootRequests;
+            bootHandler = m_impl->bootHandler;
+        } else {
+            Report reply{};
+            reply[0] = 4;
+            reply[3] = cmd;
+            reply[4] = length;
+            reply[5] = request[5];
+            reply[6] = request[6];
+
+            // Which injected fault, if any, shapes this reply.
+            enum class Fault { None, Drop, Code, FF, FE } fault = Fault::None;
+            if (m_impl->dropCount > 0) {
+                --m_impl->dropCount;
+                fault = Fault::Drop;
+            } else if (m_impl->codeCount > 0) {
+                --m_impl->codeCount;
+                fault = Fault::Code;
+            } else if (m_impl->statusFFCount > 0) {
+                --m_impl->statusFFCount;
+                fault = Fault::FF;
+            } else if (m_impl->statusFECount > 0) {
+                --m_impl->statusFECount;
+                fault = Fault::FE;
+            }
+
+            const auto checksum = static_cast<std::uint16_t>(request[1] | (request[2] << 8));
+            std::uint8_t status;
+            if (request[0] != 4 || checksum != ReportChecksum(request))
+                status = kStatusBadReport;
+            else if (length > kPayloadSize)
+                status = kStatusRefused;
+            else if (fault == Fault::FF) // a refused command changes nothing
+                status = kStatusRefused;
+            else if (fault == Fault::FE)
+                status = kStatusBadReport;
+            else // a dropped reply or a wrong code still means the keyboard did the work
+                status = m_impl->Execute(cmd, length, address, request, reply);
+            if (fault == Fault::Code)
+                reply[3] = static_cast<std::uint8_t>(cmd ^ 0x80u);
+
+            const bool drop = fault == Fault::Drop;
+            if (drop) {
+                m_impl->AddLog({cmd, length, address, std::nullopt});
+            } else {
+                if (status != kStatusOk)
+                    std::fill(reply.begin() + 8, reply.end(), 0);
+                reply[7] = status;
+                const std::uint16_t sum = ReportChecksum(reply);
+                reply[1] = static_cast<std::uint8_t>(sum & 0xFF);
+                reply[2] = static_cast<std::uint8_t>(sum >> 8);
+                m_impl->AddLog({cmd, length, address, status});
+                result = reply;
+            }
+        }
+    }
+    if (bootHandler)
+        bootHandler();
+    return result;
+}
+
+void FirmwareModel::HandleStatusWrite(std::span<const std::uint8_t> data)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->lastStatus.assign(data.begin(), data.end());
+}
+
+std::vector<std::uint8_t> FirmwareModel::LastStatusWrite() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->lastStatus;
+}
+
+void FirmwareModel::SetBootHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->bootHandler = std::move(handler);
+}
+
+unsigned FirmwareModel::BootRequests() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->bootRequests;
+}
+
+std::vector<std::uint8_t> FirmwareModel::Dump(const Area& area) const
+{
+    std::lock_guard lock(m_impl->mutex);
+    const auto bytes = m_impl->memory.AreaBytes(area);
+    return {bytes.begin(), bytes.end()};
+}
+
+bool FirmwareModel::Load(const Area& area, std::span<const std::uint8_t> bytes)
+{
+    std::lock_guard lock(m_impl->mutex);
+    auto target = m_impl->memory.AreaBytes(area);
+    if (target.empty() || bytes.size() > target.size())
+        return false;
+    if (area.kind == AreaKind::Info && bytes.size() > kInfoActiveSlot && bytes[kInfoActiveSlot] >= kSlotCount)
+        return false;
+    std::copy(bytes.begin(), bytes.end(), target.begin());
+    m_impl->dirty = true;
+    return true;
+}
+
+std::uint8_t FirmwareModel::ActiveSlot() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->memory.info[kInfoActiveSlot];
+}
+
+void FirmwareModel::InjectFault(FaultKind kind, unsigned count)
+{
+    std::lock_guard lock(m_impl->mutex);
+    switch (kind) {
+    case FaultKind::Drop:
+        m_impl->dropCount = count;
+        break;
+    case FaultKind::WrongCode:
+        m_impl->codeCount = count;
+        break;
+    case FaultKind::StatusFF:
+        m_impl->statusFFCount = count;
+        break;
+    case FaultKind::StatusFE:
+        m_impl->statusFECount = count;
+        break;
+    }
+}
+
+void FirmwareModel::ClearFaults()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->dropCount = m_impl->codeCount = m_impl->statusFFCount = m_impl->statusFECount = 0;
+}
+
+void FirmwareModel::SetLatencyMicros(std::uint32_t micros)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->latencyMicros = micros;
+}
+
+std::uint32_t FirmwareModel::LatencyMicros() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->latencyMicros;
+}
+
+std::vector<LogEntry> FirmwareModel::Log() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return {m_impl->log.begin(), m_impl->log.end()};
+}
+
+void FirmwareModel::ClearLog()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->log.clear();
+}
+
+void FirmwareModel::Reset()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->memory = ModelMemory::Factory(m_impl->options);
+    m_impl->dropCount = m_impl->codeCount = m_impl->statusFFCount = m_impl->statusFECount = 0;
+    m_impl->log.clear();
+    m_impl->lastStatus.clear();
+    m_impl->inFrame = false;
+    m_impl->dirty = true;
+}
+
+bool FirmwareModel::TakeDirty()
+{
+    std::lock_guard lock(m_impl->mutex);
+    return std::exchange(m_impl->dirty, false);
+}
+
+std::vector<std::uint8_t> FirmwareModel::SaveState() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->memory.Serialize();
+}
+
+bool FirmwareModel::RestoreState(std::span<const std::uint8_t> image, std::string& error)
+{
+    std::lock_guard lock(m_impl->mutex);
+    auto restored = ModelMemory::Deserialize(image, m_impl->options, error);
+    if (!restored)
+        return false;
+    m_impl->memory = std::move(*restored);
+    return true;
+}
+
+} // namespace tarvelon::vkbd
