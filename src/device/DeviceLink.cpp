@@ -1,0 +1,316 @@
+// Request/reply framing, the notification routing and the read channels.
+#include "device/DeviceLink.h"
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+
+namespace tarvelon::device {
+
+namespace {
+
+constexpr DeviceSelector MakeSelector(std::uint16_t usagePage, std::uint16_t usage)
+{
+    return DeviceSelector{
+        USBBRIDGE_SELECTOR_KIND, USBBRIDGE_VENDOR_ID, USBBRIDGE_PRODUCT_ID, usagePage, usage, 0};
+}
+
+constexpr auto kReplyTimeout = std::chrono::milliseconds(1000);
+constexpr auto kBusySlotPause = std::chrono::milliseconds(1001);
+constexpr auto kRetryPause = std::chrono::milliseconds(10);
+constexpr int kAttempts = 3;
+
+// The link TransportCallback reaches, and how many callbacks are inside it, so
+// that Stop() can wait until none still uses the link it is taking away.
+std::mutex g_routeMutex;
+std::condition_variable g_routeIdle;
+DeviceLink* g_liveLink = nullptr;
+int g_callbacksInside = 0;
+
+bool IsRefusal(std::uint8_t status)
+{
+    return status == kStatusFF || status == kStatusFE;
+}
+
+} // namespace
+
+const DeviceSelector SEL_VENDOR = MakeSelector(USBBRIDGE_VENDOR_USAGE_PAGE, USBBRIDGE_VENDOR_USAGE);
+const DeviceSelector SEL_CONSUMER = MakeSelector(USBBRIDGE_CONSUMER_USAGE_PAGE, USBBRIDGE_CONSUMER_USAGE);
+const DeviceSelector SEL_LEDS = MakeSelector(USBBRIDGE_LEDS_USAGE_PAGE, USBBRIDGE_LEDS_USAGE);
+
+int TransportCallback(const BridgeNotification* notification)
+{
+    if (!notification)
+        return 1;
+    DeviceLink* link = nullptr;
+    {
+        std::lock_guard lock(g_routeMutex);
+        link = g_liveLink;
+        if (!link)
+            return 1;
+        ++g_callbacksInside;
+    }
+    link->HandleNotification(*notification);
+    {
+        std::lock_guard lock(g_routeMutex);
+        --g_callbacksInside;
+    }
+    g_routeIdle.notify_all();
+    return 1;
+}
+
+DeviceLink::DeviceLink(const Transport& transport, LinkTiming& timing)
+    : m_transport(transport), m_timing(timing)
+{}
+
+DeviceLink::~DeviceLink()
+{
+    Stop();
+}
+
+int DeviceLink::RegisterChannel(const DeviceSelector& selector, std::uint32_t tag, std::uint32_t& unitId)
+{
+    m_transport.DeleteRequestFromUnitId(unitId);
+    const std::uint32_t check = CheckValue(&selector, &TransportCallback, tag, nullptr, 0);
+    // 0 only means no keyboard is attached yet; the channel still stands for later arrivals.
+    return m_transport.RequestAsyncRead(&selector, &TransportCallback, tag, check, &unitId);
+}
+
+int DeviceLink::Start()
+{
+    if (m_started.load())
+        return LINK_OK;
+    {
+        std::lock_guard lock(g_routeMutex);
+        if (g_liveLink && g_liveLink != this)
+            return LINK_WRITE_FAILED;
+        g_liveLink = this;
+    }
+    m_replyEvent.Revive();
+    {
+        std::lock_guard lock(m_bankMutex);
+        m_bankStatus = {0x05, 0x02};
+        m_consUnit = m_ctrlUnit = m_ledUnit = 0;
+    }
+    m_started.store(true);
+    if (RegisterChannel(SEL_CONSUMER, USBBRIDGE_TAG_CONS, m_consUnit) < 0) {
+        Stop();
+        return LINK_WRITE_FAILED;
+    }
+    ClearAwaiting();
+    if (RegisterChannel(SEL_VENDOR, USBBRIDGE_TAG_CTRL, m_ctrlUnit) < 0) {
+        Stop();
+        return LINK_WRITE_FAILED;
+    }
+    return LINK_OK;
+}
+
+void DeviceLink::Stop()
+{
+    if (!m_started.exchange(false))
+        return;
+    m_replyEvent.Abandon(); // a command waiting for its reply gives up now
+    {
+        std::unique_lock lock(g_routeMutex);
+        if (g_liveLink == this)
+            g_liveLink = nullptr;
+        g_routeIdle.wait(lock, [] { return g_callbacksInside == 0; });
+    }
+    std::lock_guard lock(m_bankMutex);
+    for (std::uint32_t* unit : {&m_consUnit, &m_ctrlUnit, &m_ledUnit}) {
+        if (*unit != 0)
+            m_transport.DeleteRequestFromUnitId(*unit);
+        *unit = 0;
+    }
+}
+
+int DeviceLink::GetKeyboardCount()
+{
+    const std::uint32_t check = CheckValue(&SEL_VENDOR, nullptr, 0, nullptr, 0);
+    return m_transport.RequestGetDeviceCount(&SEL_VENDOR, nullptr, 0, check, nullptr);
+}
+
+void DeviceLink::ClearAwaiting()
+{
+    std::lock_guard lock(m_slotMutex);
+    m_slot.awaitingReply = false;
+    m_slot.buffer = nullptr;
+    m_slot.capacity = 0;
+}
+
+int DeviceLink::SendCommand(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
+                            std::size_t& received)
+{
+    std::lock_guard lock(m_sendMutex);
+    return SendCommandLocked(request, reply, received);
+}
+
+int DeviceLink::SendCommandLocked(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
+                                  std::size_t& received)
+{
+    received = 0;
+    // A negative count is the library refusing the question: no keyboard to talk to either.
+    if (GetKeyboardCount() <= 0)
+        return LINK_NO_DEVICE;
+
+    Report report{};
+    std::copy_n(request.begin(), std::min(request.size(), report.size()), report.begin());
+    const std::uint32_t check = CheckValue(&SEL_VENDOR, nullptr, 0, report.data(), report.size());
+
+    int attempts = 0;
+    for (;;) {
+        bool slotBusy = false;
+        {
+            std::lock_guard lock(m_slotMutex);
+            slotBusy = m_slot.awaitingReply;
+        }
+        if (slotBusy) {
+            m_timing.Sleep(kBusySlotPause);
+            ClearAwaiting();
+        }
+        {
+            std::lock_guard lock(m_slotMutex);
+            m_slot.buffer = reply.data();
+            m_slot.capacity = reply.size();
+            m_slot.count = 0;
+            m_slot.command = report[kPosCommand];
+            m_slot.status = 0;
+            m_slot.replied = false;
+            m_replyEvent.Reset();
+            m_slot.awaitingReply = true;
+        }
+        if (m_transport.RequestWriteOne(&SEL_VENDOR, nullptr, 0, report.data(), report.size(), check,
+                                        nullptr) <= 0) {
+            ClearAwaiting();
+            return LINK_WRITE_FAILED;
+        }
+
+        const WaitResult wait = m_timing.Wait(m_replyEvent, kReplyTimeout);
+        if (wait == WaitResult::Abandoned) {
+            ClearAwaiting();
+            return LINK_NO_DEVICE;
+        }
+        bool accepted = false;
+        std::uint8_t status = 0;
+        std::size_t count = 0;
+        {
+            std::lock_guard lock(m_slotMutex);
+            // The callback only takes a reply with the request's code; a signal
+            // without one (left over from an earlier attempt) counts as no reply.
+            accepted = wait == WaitResult::Signalled && m_slot.replied;
+            status = m_slot.status;
+            count = m_slot.count;
+            m_slot.awaitingReply = false;
+            m_slot.buffer = nullptr;
+            m_slot.capacity = 0;
+        }
+        if (accepted && !IsRefusal(status)) {
+            received = count;
+            return LINK_OK;
+        }
+        if (++attempts >= kAttempts) {
+            if (!accepted)
+                return LINK_NO_REPLY;
+            received = count; // the caller sees the refusing status
+            return LINK_OK;
+        }
+        m_timing.Sleep(kRetryPause);
+    }
+}
+
+int DeviceLink::SendRawReport(std::span<const std::uint8_t> request)
+{
+    Report report{};
+    std::copy_n(request.begin(), std::min(request.size(), report.size()), report.begin());
+    const std::uint32_t check = CheckValue(&SEL_VENDOR, nullptr, 0, report.data(), report.size());
+    std::lock_guard lock(m_sendMutex); // never between another caller's request and its reply
+    return m_transport.RequestWriteOne(&SEL_VENDOR, nullptr, 0, report.data(), report.size(), check, nullptr);
+}
+
+void DeviceLink::HandleNotification(const BridgeNotification& notification)
+{
+    const BridgeRequest* request = notification.request;
+    if (!request)
+        return;
+    if (notification.kind == USBBRIDGE_KIND_DATA) {
+        if (request->tag == USBBRIDGE_TAG_CTRL)
+            TakeReply(*request);
+        else if (request->tag == USBBRIDGE_TAG_CONS)
+            DispatchEvent(*request);
+    } else if (notification.kind == USBBRIDGE_KIND_COUNT_CHANGED && request->tag == USBBRIDGE_TAG_CTRL) {
+        const int count = static_cast<int>(std::min<std::uint32_t>(request->length, INT_MAX));
+        if (LinkEvents* events = m_events.load())
+            events->OnKeyboardCountChanged(count);
+    }
+}
+
+void DeviceLink::TakeReply(const BridgeRequest& request)
+{
+    if (!request.data || request.length <= kPosCommand)
+        return;
+    std::lock_guard lock(m_slotMutex);
+    // Dropped: nobody waits, this attempt already has its reply, or it answers an
+    // earlier request (a late reply can still be queued on the interface).
+    if (!m_slot.awaitingReply || m_slot.replied || request.data[kPosCommand] != m_slot.command)
+        return;
+    const std::size_t count = std::min<std::size_t>(request.length, m_slot.capacity);
+    if (count > 0)
+        std::memcpy(m_slot.buffer, request.data, count);
+    m_slot.count = count;
+    m_slot.status = request.length > kPosStatus ? request.data[kPosStatus] : 0;
+    m_slot.replied = true;
+    m_replyEvent.Set();
+}
+
+void DeviceLink::DispatchEvent(const BridgeRequest& request)
+{
+    if (!request.report || !request.report->eventCode)
+        return;
+    std::uint8_t raw[2];
+    std::memcpy(raw, request.report->eventCode, sizeof raw); // may be unaligned
+    const unsigned code = raw[0] | (raw[1] << 8);
+    LinkEvents* events = m_events.load();
+    switch (code) {
+    case kEventBankToggle:
+        ToggleBank();
+        if (events)
+            events->OnBankToggle();
+        break;
+    case kEventSettingsChanged:
+        if (events)
+            events->OnSettingsChanged();
+        break;
+    case kEventIndicatorOff:
+    case kEventIndicatorOn:
+        if (events)
+            events->OnIndicator(code == kEventIndicatorOn);
+        break;
+    default:
+        break;
+    }
+}
+
+void DeviceLink::ToggleBank()
+{
+    std::lock_guard lock(m_bankMutex);
+    m_bankStatus[1] ^= 0x01;
+    SendBankStatus(m_bankStatus);
+}
+
+std::array<std::uint8_t, 2> DeviceLink::BankStatus() const
+{
+    std::lock_guard lock(m_bankMutex);
+    return m_bankStatus;
+}
+
+void DeviceLink::SendBankStatus(std::array<std::uint8_t, 2> status)
+{
+    m_transport.DeleteRequestFromUnitId(m_ledUnit);
+    const std::uint32_t check =
+        CheckValue(&SEL_LEDS, &TransportCallback, USBBRIDGE_TAG_DEL, status.data(), status.size());
+    m_transport.RequestStatusWrite(&SEL_LEDS, &TransportCallback, USBBRIDGE_TAG_DEL, status.data(),
+                                   static_cast<std::uint32_t>(status.size()), check, &m_ledUnit);
+}
+
+} // namespace tarvelon::device

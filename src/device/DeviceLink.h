@@ -1,0 +1,182 @@
+// The link to the keyboard: request/reply framing over the vendor interface,
+// the command set, the keyboard's events and the cached active slot.
+#pragma once
+
+#include "device/AutoResetEvent.h"
+#include "device/CommandReport.h"
+#include "device/DeviceInfo.h"
+#include "device/LinkEvents.h"
+#include "device/LinkResult.h"
+#include "device/LinkTiming.h"
+#include "device/Transport.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+
+namespace tarvelon::device {
+
+using KeyMapBlock = std::array<std::uint8_t, 480>;
+inline constexpr int kKeyMapBlocks = 3;
+inline constexpr std::size_t kKeyMapBlockStride = 512;
+
+// Selectors of the three interfaces the program talks to.
+extern const DeviceSelector SEL_VENDOR;
+extern const DeviceSelector SEL_CONSUMER;
+extern const DeviceSelector SEL_LEDS;
+
+// The one notification function given to the transport library. Routes to the
+// started DeviceLink; tolerates any notification (null pointers, unknown kinds
+// and tags, lengths beyond the reply buffer). Always returns 1.
+int TransportCallback(const BridgeNotification* notification);
+
+// One per process; owns the reply slot, the active-slot cache and the channels.
+// Every command function is safe to call from any thread: exchanges are
+// serialised (see SendCommand).
+class DeviceLink
+{
+public:
+    // transport must be complete and initialised (BindTransport/LoadTransport or
+    // an in-process transport); timing defaults to real time.
+    explicit DeviceLink(const Transport& transport, LinkTiming& timing = DefaultTiming());
+    ~DeviceLink(); // Stop()s when still started
+    DeviceLink(const DeviceLink&) = delete;
+    DeviceLink& operator=(const DeviceLink&) = delete;
+
+    // Makes this the link that TransportCallback reaches, resets BankStatus to
+    // 05 02 and registers the "CONS" and "CTRL" read channels (each cancelling its
+    // previous unit id first). LINK_OK; LINK_WRITE_FAILED when another link is
+    // started or the library refused a registration (the link stays stopped).
+    int Start();
+    // Cancels the channels, ends a reply wait in progress (LINK_NO_DEVICE) and
+    // waits for callbacks in progress. Must not be called from a LinkEvents handler.
+    void Stop();
+    bool Started() const { return m_started.load(); }
+    // Where keyboard events go; null drops them. May be changed at any time.
+    void SetEvents(LinkEvents* events) { m_events.store(events); }
+
+    // Number of keyboards on the vendor interface (0 none; the library's negative code on refusal).
+    int GetKeyboardCount();
+
+    // One request/reply exchange. The request is sent as 64 bytes (cut or zero
+    // padded); up to three attempts of 1000 ms each. LINK_OK (received = bytes
+    // copied into reply, at most reply.size(); the reply's status is not judged
+    // beyond retrying on FF/FE), LINK_NO_DEVICE, LINK_WRITE_FAILED or LINK_NO_REPLY
+    // (received = 0). Only a reply carrying the request's command code counts.
+    int SendCommand(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
+                    std::size_t& received);
+    // Sends one 64-byte report (cut or zero padded) as it is: no checksum, no
+    // retry, no wait. The library's result unchanged.
+    int SendRawReport(std::span<const std::uint8_t> report);
+
+    // The command set. Each returns LINK_OK, the SendCommand failure, or
+    // LINK_STATUS_FF / LINK_STATUS_FE for a refusing reply; multi-report commands
+    // stop at the first failure and leave out as far as it was filled.
+    int CmdBeginWrite();
+    int CmdEndWrite(); // pauses 10 ms first
+    int CmdReadInfo(DeviceInfo& out);
+    int CmdWriteInfo(const DeviceInfo& info);
+    // Always copies the 56 payload bytes of the reply, whatever n.
+    int CmdReadParams(std::uint16_t address, std::uint8_t n, std::array<std::uint8_t, kPayloadSize>& out);
+    // LINK_BAD_ARGUMENT (nothing sent) for more than 56 bytes.
+    int CmdWriteParams(std::uint16_t address, std::span<const std::uint8_t> bytes);
+    // LINK_BAD_BLOCK (nothing sent) for a block outside 0..2.
+    int CmdReadKeyMap(int block, KeyMapBlock& out);
+    int CmdWriteKeyMap(int block, const KeyMapBlock& in);
+    // n = out.size() / payload.size(); n = 0 sends nothing and gives LINK_OK;
+    // LINK_BAD_ARGUMENT (nothing sent) when n exceeds the 16-bit address range.
+    int CmdReadMacros(std::span<std::uint8_t> out);
+    int CmdWriteMacros(std::span<const std::uint8_t> payload);
+    int CmdTest();
+    int CmdReadDefaultKeyMap(KeyMapBlock& out);
+    // Address slot x 512 + key x 3; LINK_BAD_ARGUMENT (nothing sent) when it does
+    // not fit 16 bits or rgb is longer than 56 bytes.
+    int CmdWriteKeyColors(int slot, int key, std::span<const std::uint8_t> rgb);
+    int CmdReadKeyColors(int slot, int key, std::uint8_t n, std::array<std::uint8_t, kPayloadSize>& out);
+    // Commands the keyboard defines but no operation issues; no payload.
+    int CmdCommand0B();
+    int CmdCommand0C(); // pauses 10 ms first
+    int CmdCommand0E();
+    // Asks the keyboard to enter its firmware-update mode; the library's result
+    // unchanged (exactly 1 is success for the caller).
+    int CmdEnterBoot();
+
+    // Active slot: the cache when known, else read from the keyboard (-1 on failure).
+    int ReadActiveProfile();
+    // Makes slot the keyboard's active slot (read, patch byte 10, write back).
+    // slot < 0 does nothing. A failed read changes nothing; a failed write leaves
+    // the cache unknown (-1). Returns LINK_OK or the failing command's result.
+    int SetActiveProfile(int slot);
+    // Forgets the cached slot (the keyboard was removed).
+    void ForgetActiveProfile();
+    // The cached slot, -1 when unknown; never talks to the keyboard.
+    int CachedActiveProfile() const { return m_profileCache.load(); }
+
+    // Flips bit 0 of BankStatus and sends it on the LED interface.
+    void ToggleBank();
+    std::array<std::uint8_t, 2> BankStatus() const;
+
+    // Entry from TransportCallback (also usable directly by in-process tests).
+    void HandleNotification(const BridgeNotification& notification);
+
+private:
+    struct ReplySlot
+    {
+        std::uint8_t* buffer = nullptr;
+        std::size_t capacity = 0;
+        std::size_t count = 0;
+        std::uint8_t command = 0; // the code a reply must carry
+        std::uint8_t status = 0;  // status byte of the accepted reply
+        bool awaitingReply = false;
+        bool replied = false; // one reply per attempt; later ones are dropped
+    };
+
+    // One command exchange: request built from the arguments, status judged.
+    int Exchange(CommandCode code, std::uint8_t length, std::uint16_t address,
+                 std::span<const std::uint8_t> payload, CommandReport* reply);
+    // Chunks of up to 56 bytes at base + offset; reads fill readInto, writes send
+    // writeFrom (exactly one of them is used). Stops at the first failure.
+    int ChunkedTransfer(CommandCode code, std::uint32_t base, std::size_t n, std::span<std::uint8_t> readInto,
+                        std::span<const std::uint8_t> writeFrom);
+    int BlockTransfer(CommandCode code, int block, std::span<std::uint8_t> readInto,
+                      std::span<const std::uint8_t> writeFrom);
+    int StreamTransfer(CommandCode code, std::size_t n, std::span<std::uint8_t> readInto,
+                       std::span<const std::uint8_t> writeFrom);
+    int SendCommandLocked(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
+                          std::size_t& received);
+    void TakeReply(const BridgeRequest& request);
+    void DispatchEvent(const BridgeRequest& request);
+    void SendBankStatus(std::array<std::uint8_t, 2> status);
+    int RegisterChannel(const DeviceSelector& selector, std::uint32_t tag, std::uint32_t& unitId);
+    void ClearAwaiting();
+
+    Transport m_transport;
+    LinkTiming& m_timing;
+    std::atomic<bool> m_started{false};
+    std::atomic<LinkEvents*> m_events{nullptr};
+
+    // Held for a whole exchange, and for a whole multi-report transfer: there is
+    // one reply slot, so only one command may be in flight, and a second caller
+    // waits its turn here instead of taking the 1001 ms back-off meant for a slot
+    // left busy. A transfer is not interleaved with another caller's reports.
+    std::recursive_mutex m_sendMutex;
+    // Guards the reply slot between the sender and the library's callback thread.
+    std::mutex m_slotMutex;
+    ReplySlot m_slot;
+    AutoResetEvent m_replyEvent;
+
+    // Held across the read-patch-write of the active slot.
+    std::mutex m_profileMutex;
+    std::atomic<int> m_profileCache{-1};
+
+    mutable std::mutex m_bankMutex;
+    std::array<std::uint8_t, 2> m_bankStatus{0x05, 0x02};
+    std::uint32_t m_consUnit = 0;
+    std::uint32_t m_ctrlUnit = 0;
+    std::uint32_t m_ledUnit = 0;
+};
+
+} // namespace tarvelon::device
