@@ -1,0 +1,80 @@
+#include "platform/ProcessLookup.h"
+
+#include "platform/FileIo.h"
+#include "platform/TextCodec.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <vector>
+
+namespace tarvelon::platform {
+namespace {
+
+std::vector<uint32_t> ListPids(const std::filesystem::path& procRoot)
+{
+    std::vector<uint32_t> pids;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(procRoot, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        uint32_t pid = 0;
+        const auto [ptr, err] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (err == std::errc() && ptr == name.data() + name.size() && pid != 0) {
+            pids.push_back(pid);
+        }
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+std::string ImageNameOf(const std::filesystem::path& processFolder)
+{
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink(processFolder / "exe", ec);
+    if (!ec && !exe.empty()) {
+        std::string name = exe.filename().string();
+        // A replaced executable keeps running under its old, now deleted, name.
+        constexpr std::string_view kDeleted = " (deleted)";
+        if (name.ends_with(kDeleted)) {
+            name.resize(name.size() - kDeleted.size());
+        }
+        return name;
+    }
+    // Another user's process hides its exe link; its command line is still public.
+    if (auto cmdline = ReadWholeFile(processFolder / "cmdline"); cmdline && !cmdline->empty()) {
+        const std::string first = cmdline->substr(0, cmdline->find('\0'));
+        if (!first.empty()) {
+            return std::filesystem::path(first).filename().string();
+        }
+    }
+    if (auto comm = ReadWholeFile(processFolder / "comm"); comm) {
+        while (!comm->empty() && comm->back() == '\n') {
+            comm->pop_back();
+        }
+        return *comm;
+    }
+    return {};
+}
+
+} // namespace
+
+uint32_t FindProcessByImageName(std::string_view imageName, const std::filesystem::path& procRoot)
+{
+    if (imageName.empty()) {
+        return 0;
+    }
+    for (const uint32_t pid : ListPids(procRoot)) {
+        const std::string name = ImageNameOf(procRoot / std::to_string(pid));
+        if (!name.empty() && EqualsIgnoreAsciiCase(name, imageName)) {
+            return pid;
+        }
+    }
+    return 0;
+}
+
+uint32_t FindProcessByImageName(std::string_view imageName)
+{
+    return FindProcessByImageName(imageName, "/proc");
+}
+
+} // namespace tarvelon::platform

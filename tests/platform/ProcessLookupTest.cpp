@@ -1,0 +1,84 @@
+#include "platform/ProcessLookup.h"
+
+#include "IsolatedEnvironment.h"
+
+#include <fstream>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace tarvelon::platform {
+namespace {
+
+TEST(ProcessLookup, FindsThisTestByItsOwnNameInAnyCase)
+{
+    const auto self = static_cast<uint32_t>(::getpid());
+    for (const char* name : {"platform_process_test", "PLATFORM_PROCESS_TEST", "Platform_Process_Test"}) {
+        const uint32_t found = FindProcessByImageName(name);
+        // Another copy of this test may run with a lower pid; it must then be a same-named process.
+        ASSERT_NE(found, 0u) << name;
+        EXPECT_LE(found, self) << name;
+    }
+    EXPECT_EQ(FindProcessByImageName("no-such-program-ever.exe"), 0u);
+    EXPECT_EQ(FindProcessByImageName(""), 0u);
+}
+
+// A /proc-like tree: each process by pid with an exe link, a command line or only a comm.
+class FakeProc : public ::testing::Test
+{
+protected:
+    void AddExe(uint32_t pid, const std::string& target)
+    {
+        const auto dir = Dir(pid);
+        std::filesystem::create_symlink(target, dir / "exe");
+    }
+    void AddCmdline(uint32_t pid, const std::string& cmdline)
+    {
+        std::ofstream(Dir(pid) / "cmdline") << cmdline;
+    }
+    void AddComm(uint32_t pid, const std::string& comm) { std::ofstream(Dir(pid) / "comm") << comm << "\n"; }
+    std::filesystem::path Dir(uint32_t pid)
+    {
+        const auto dir = m_root / std::to_string(pid);
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+
+    std::filesystem::path m_root = test::FreshFolder("proc");
+};
+
+TEST_F(FakeProc, WalksInAscendingNumericOrder)
+{
+    AddExe(10, "/opt/a/Tarvelon");
+    AddExe(9, "/opt/b/tarvelon");
+    AddExe(100, "/opt/c/TARVELON");
+    std::filesystem::create_directories(m_root / "self");
+    std::filesystem::create_directories(m_root / "12abc");
+    EXPECT_EQ(FindProcessByImageName("tarvelon", m_root), 9u);
+}
+
+TEST_F(FakeProc, FallsBackToCommandLineThenComm)
+{
+    AddCmdline(5, std::string("/usr/lib/tarvelon/Tarvelon\0/Start\0", 35));
+    AddComm(5, "Tarvelon");
+    AddComm(7, "KeyWarden");
+    AddExe(8, "/usr/bin/Tarvelon (deleted)");
+    EXPECT_EQ(FindProcessByImageName("tarvelon", m_root), 5u);
+    EXPECT_EQ(FindProcessByImageName("keywarden", m_root), 7u);
+    EXPECT_EQ(FindProcessByImageName("Start", m_root), 0u);
+    std::filesystem::remove_all(m_root / "5");
+    EXPECT_EQ(FindProcessByImageName("tarvelon", m_root), 8u);
+}
+
+TEST_F(FakeProc, MatchesTheWholeFileNameOnly)
+{
+    AddExe(3, "/usr/bin/Tarvelon2");
+    AddExe(4, "/usr/bin/xTarvelon");
+    AddExe(6, "/usr/bin/Tarvelon.exe");
+    EXPECT_EQ(FindProcessByImageName("Tarvelon", m_root), 0u);
+    EXPECT_EQ(FindProcessByImageName("tarvelon.EXE", m_root), 6u);
+    EXPECT_EQ(FindProcessByImageName("x", m_root / "missing"), 0u);
+}
+
+} // namespace
+} // namespace tarvelon::platform
