@@ -1,0 +1,128 @@
+#include "ui/main/ConnectionMonitor.h"
+
+#include "keys/KeyMapCodec.h"
+#include "platform/Prompts.h"
+#include "skin/TextLookup.h"
+
+#include <chrono>
+
+namespace tarvelon::ui {
+
+ConnectionMonitor::ConnectionMonitor(device::DeviceLink& link, platform::Prompt& prompt,
+                                     const skin::TextLookup& texts, Window& window)
+    : m_link(link), m_prompt(prompt), m_texts(texts), m_window(window),
+      m_defaultKeyMap(keys::BuiltInDefaultKeyMap())
+{
+    // One long-lived worker keeps runs from overlapping and in the order the
+    // counts arrived: they share the count, the default map and the one reply slot.
+    m_thread = std::thread([this] { Loop(); });
+}
+
+ConnectionMonitor::~ConnectionMonitor()
+{
+    Stop();
+}
+
+void ConnectionMonitor::OnKeyboardCount(int count)
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (m_stopping)
+            return;
+        m_queue.push_back(count);
+    }
+    m_queueChanged.notify_all();
+}
+
+void ConnectionMonitor::Stop()
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_stopping = true;
+        m_queue.clear();
+    }
+    m_queueChanged.notify_all();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+bool ConnectionMonitor::Idle() const
+{
+    std::lock_guard lock(m_queueMutex);
+    return m_queue.empty() && !m_running;
+}
+
+device::KeyMapBlock ConnectionMonitor::DefaultKeyMap() const
+{
+    std::lock_guard lock(m_mapMutex);
+    return m_defaultKeyMap;
+}
+
+void ConnectionMonitor::Loop()
+{
+    for (;;) {
+        int count = 0;
+        {
+            std::unique_lock lock(m_queueMutex);
+            m_queueChanged.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_stopping)
+                return;
+            count = m_queue.front();
+            m_queue.pop_front();
+            m_running = true;
+        }
+        RunOnce(count);
+        {
+            std::lock_guard lock(m_queueMutex);
+            m_running = false;
+        }
+        m_queueChanged.notify_all();
+    }
+}
+
+void ConnectionMonitor::RunOnce(int count)
+{
+    if (count < 0)
+        count = 0; // a refusal of the library counts as no keyboard
+    if (count == m_deviceCount.load())
+        return;
+
+    if (count == 0) {
+        m_link.ForgetActiveProfile();
+        m_window.SendDetached();
+        m_window.HideWindow();
+    } else {
+        device::KeyMapBlock map{};
+        if (m_link.CmdReadDefaultKeyMap(map) == device::LINK_OK) {
+            std::lock_guard lock(m_mapMutex);
+            m_defaultKeyMap = map;
+        } else {
+            m_prompt.Show(m_texts.Text("MAIN_DEFAULT_MATRIX_PROMPT"), "", platform::PromptButtons::Ok);
+        }
+        device::DeviceInfo info;
+        if (m_link.CmdReadInfo(info) == device::LINK_OK)
+            m_macroCapacity.store(info.MacroCapacityBytes());
+        m_window.SendProfile();
+    }
+
+    // The window's deferred initialisation creates the tray icon this run switches.
+    while (!m_initDone.load()) {
+        {
+            std::lock_guard lock(m_queueMutex);
+            if (m_stopping)
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    m_window.SetConnectionIcon(count > 0 ? kIconConnected : kIconNoKeyboard);
+    m_deviceCount.store(count);
+
+    if (!m_startHidden.load()) {
+        if (count > 0)
+            m_window.PostOpen();
+        m_startHidden.store(true);
+    }
+}
+
+} // namespace tarvelon::ui

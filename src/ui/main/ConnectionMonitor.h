@@ -1,0 +1,95 @@
+// Follows the keyboard's arrival and removal: one run per keyboard count,
+// serialised, that reads what the program needs from a new keyboard, tells
+// the main window to rebuild or close its views, switches the tray icon and,
+// once per process, brings the window up.
+#pragma once
+
+#include "device/DeviceLink.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace tarvelon::platform {
+class Prompt;
+}
+namespace tarvelon::skin {
+class TextLookup;
+}
+
+namespace tarvelon::ui {
+
+inline constexpr int kIconNoKeyboard = 128;
+inline constexpr int kIconConnected = 141;
+inline constexpr int kIconIndicator = 142;
+
+class ConnectionMonitor
+{
+public:
+    // What a run asks of the main window. Called on the monitor's thread.
+    class Window
+    {
+    public:
+        virtual ~Window() = default;
+        // UM_DETACHED, sent: returns once the main thread has handled it.
+        virtual void SendDetached() = 0;
+        // UM_PROFILE, sent: returns once the main thread has handled it.
+        virtual void SendProfile() = 0;
+        // UM_OPEN, posted.
+        virtual void PostOpen() = 0;
+        virtual void HideWindow() = 0;
+        // Shows the icon and remembers it as the connection icon.
+        virtual void SetConnectionIcon(int iconId) = 0;
+    };
+
+    ConnectionMonitor(device::DeviceLink& link, platform::Prompt& prompt, const skin::TextLookup& texts,
+                      Window& window);
+    ~ConnectionMonitor(); // Stop()
+    ConnectionMonitor(const ConnectionMonitor&) = delete;
+    ConnectionMonitor& operator=(const ConnectionMonitor&) = delete;
+
+    // Queues one run for this count; runs happen one after the other, in order.
+    void OnKeyboardCount(int count);
+    // Lets runs finish: set once deferred initialisation of the window is done.
+    void SetInitDone() { m_initDone.store(true); }
+    bool InitDone() const { return m_initDone.load(); }
+    // When set, a keyboard found later does not bring the window up.
+    void SetStartHidden() { m_startHidden.store(true); }
+    bool StartHidden() const { return m_startHidden.load(); }
+    // Ends the monitor: a run waiting for initialisation gives up; queued runs are dropped.
+    void Stop();
+    // True while no run is queued or running.
+    bool Idle() const;
+
+    int DeviceCount() const { return m_deviceCount.load(); }
+    uint32_t MacroCapacity() const { return m_macroCapacity.load(); }
+    device::KeyMapBlock DefaultKeyMap() const;
+
+private:
+    void Loop();
+    void RunOnce(int count);
+
+    device::DeviceLink& m_link;
+    platform::Prompt& m_prompt;
+    const skin::TextLookup& m_texts;
+    Window& m_window;
+
+    std::atomic<int> m_deviceCount{0};
+    std::atomic<bool> m_startHidden{false};
+    std::atomic<bool> m_initDone{false};
+    std::atomic<uint32_t> m_macroCapacity{0};
+    mutable std::mutex m_mapMutex;
+    device::KeyMapBlock m_defaultKeyMap;
+
+    mutable std::mutex m_queueMutex;
+    std::condition_variable m_queueChanged;
+    std::deque<int> m_queue;
+    bool m_running = false; // a run is in progress
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+} // namespace tarvelon::ui
