@@ -1,0 +1,276 @@
+#include "skin/Language.h"
+
+#include "platform/IniFile.h"
+#include "platform/RegistryStore.h"
+#include "platform/TextCodec.h"
+
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <sys/stat.h>
+#include <utility>
+
+namespace tarvelon::skin {
+namespace {
+
+struct LanguageFold
+{
+    uint16_t systemId;
+    uint16_t languageId;
+};
+
+constexpr LanguageFold kLanguageFolds[] = {
+    {0x0C04, 0x0804}, // Chinese (Hong Kong)
+    {0x0809, 0x0409}, // English (United Kingdom)
+    {0x0C09, 0x0409}, // English (Australia)
+    {0x1009, 0x0409}, // English (Canada)
+    {0x1409, 0x0409}, // English (New Zealand)
+    {0x1809, 0x0409}, // English (Ireland)
+    {0x1C09, 0x0409}, // English (South Africa)
+    {0x2009, 0x0409}, // English (Jamaica)
+    {0x2409, 0x0409}, // English (Caribbean)
+    {0x2809, 0x0409}, // English (Belize)
+    {0x2C09, 0x0409}, // English (Trinidad)
+};
+
+constexpr uint16_t kFallbackLanguage = 0x0409;
+
+// A file counts as unchanged only when all of these are. The change time catches an edit whose
+// modification time was set back.
+struct FileStamp
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedNs = 0;
+    long long changedNs = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+long long Nanoseconds(const timespec& time)
+{
+    return static_cast<long long>(time.tv_sec) * 1'000'000'000LL + time.tv_nsec;
+}
+
+std::optional<FileStamp> StampOf(const std::filesystem::path& file)
+{
+    struct stat info
+    {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return FileStamp{info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim),
+                     Nanoseconds(info.st_ctim)};
+}
+
+long long NowNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return Nanoseconds(now);
+}
+
+// File times tick in steps (a few milliseconds on most Linux file systems, up to two seconds on
+// some), so an edit right after a read can leave the stamp exactly as it was. A copy read within
+// this window after the file's last change is checked again at the next lookup.
+constexpr long long kSettleNs = 2'000'000'000LL;
+
+bool Settled(const FileStamp& stamp, long long readAtNs)
+{
+    return readAtNs - stamp.modifiedNs >= kSettleNs && readAtNs - stamp.changedNs >= kSettleNs;
+}
+
+bool IsSupported(uint16_t id)
+{
+    if (id == 0) {
+        return false; // an empty slot of the table, not a language
+    }
+    for (const uint16_t supported : kSupportedLanguages) {
+        if (supported == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int IndexOf(uint16_t id)
+{
+    for (std::size_t i = 0; i < kSupportedLanguages.size(); ++i) {
+        if (id != 0 && kSupportedLanguages[i] == id) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+int ClampIndex(int languageIndex)
+{
+    return languageIndex < 0 || languageIndex >= static_cast<int>(kSupportedLanguages.size()) ? 0
+                                                                                              : languageIndex;
+}
+
+} // namespace
+
+struct Language::Cache
+{
+    struct File
+    {
+        bool valid = false;
+        FileStamp stamp;
+        long long readAtNs = 0;
+        std::shared_ptr<const platform::IniDocument> document; // null when unreadable
+    };
+    struct Registry
+    {
+        bool valid = false;
+        FileStamp stamp;
+        long long readAtNs = 0;
+        uint16_t id = 0;
+    };
+    std::array<File, kSupportedLanguages.size()> files;
+    Registry registry;
+};
+
+uint16_t FoldSystemLanguage(uint16_t systemId)
+{
+    for (const LanguageFold& fold : kLanguageFolds) {
+        if (fold.systemId == systemId) {
+            return fold.languageId;
+        }
+    }
+    return systemId;
+}
+
+Language::Language(std::filesystem::path programFolder, platform::RegistryStore& registry,
+                   std::function<uint16_t()> systemLanguage)
+    : m_programFolder(std::move(programFolder)), m_registry(registry),
+      m_systemLanguage(std::move(systemLanguage)), m_cache(std::make_unique<Cache>())
+{}
+
+Language::~Language() = default;
+
+uint16_t Language::CurrentLanguageId()
+{
+    return CurrentId();
+}
+
+int Language::CurrentLanguageIndex()
+{
+    return IndexOf(CurrentId());
+}
+
+uint16_t Language::CurrentId() const
+{
+    std::lock_guard lock(m_mutex);
+    Cache::Registry& cached = m_cache->registry;
+    const auto stamp = StampOf(m_registry.File());
+    if (cached.valid && stamp && cached.stamp == *stamp && Settled(*stamp, cached.readAtNs)) {
+        return cached.id;
+    }
+    cached.valid = false;
+
+    const long long readAtNs = NowNs();
+    const auto stored = m_registry.ReadDword(kLanguageRegistryKey, kLanguageRegistryValue);
+    if (stored && *stored != 0) {
+        // A stored id is used as it is, even one without a file (its lookups read index 0).
+        const auto id = static_cast<uint16_t>(*stored);
+        if (stamp) {
+            cached = {true, *stamp, readAtNs, id};
+        }
+        return id;
+    }
+    if (!stored) {
+        // Missing, or of another type: the value becomes a DWORD 0 before the choice replaces it.
+        m_registry.WriteDword(kLanguageRegistryKey, kLanguageRegistryValue, 0);
+    }
+    return ChooseAndStore();
+}
+
+uint16_t Language::ChooseAndStore() const
+{
+    const uint16_t systemId = m_systemLanguage ? m_systemLanguage() : 0;
+    const uint16_t folded = FoldSystemLanguage(systemId);
+    const uint16_t chosen = IsSupported(folded) ? folded : kFallbackLanguage;
+    // When the write fails the choice still holds for this call and is made again at the next.
+    m_registry.WriteDword(kLanguageRegistryKey, kLanguageRegistryValue, chosen);
+    return chosen;
+}
+
+std::filesystem::path Language::FileFor(int languageIndex) const
+{
+    char name[32];
+    std::snprintf(
+        name, sizeof name, "Lang%04X.ini",
+        static_cast<unsigned>(kSupportedLanguages[static_cast<std::size_t>(ClampIndex(languageIndex))]));
+    return m_programFolder / name;
+}
+
+std::shared_ptr<const platform::IniDocument> Language::Document(int languageIndex) const
+{
+    const std::filesystem::path file = FileFor(languageIndex);
+    std::lock_guard lock(m_mutex);
+    Cache::File& cached = m_cache->files[static_cast<std::size_t>(languageIndex)];
+    const auto stamp = StampOf(file);
+    if (!stamp) {
+        cached = {};
+        return nullptr;
+    }
+    if (cached.valid && cached.stamp == *stamp && Settled(*stamp, cached.readAtNs)) {
+        return cached.document;
+    }
+    // The time is taken before the read, so a settled copy is never older than its stamp says.
+    const long long readAtNs = NowNs();
+    auto document = platform::IniDocument::Load(file);
+    cached.valid = true;
+    cached.stamp = *stamp;
+    cached.readAtNs = readAtNs;
+    cached.document =
+        document ? std::make_shared<const platform::IniDocument>(std::move(*document)) : nullptr;
+    return cached.document;
+}
+
+std::string Language::Lookup(std::string_view section, std::string_view key, int languageIndex) const
+{
+    const auto document = Document(ClampIndex(languageIndex));
+    if (!document) {
+        return std::string(kMissingText);
+    }
+    const auto value = document->Find(section, key);
+    if (!value) {
+        return std::string(kMissingText);
+    }
+    return std::string(platform::Utf8Prefix(*value, kMaxTextLength));
+}
+
+std::string Language::Text(std::string_view key, int languageIndex) const
+{
+    return Lookup("TEXT", key, languageIndex);
+}
+
+std::string Language::Light(std::string_view key, int languageIndex) const
+{
+    return Lookup("LIGHT", key, languageIndex);
+}
+
+std::string Language::Mode(std::string_view key, int languageIndex) const
+{
+    return Lookup("MODE", key, languageIndex);
+}
+
+std::string Language::Text(std::string_view key) const
+{
+    return Text(key, IndexOf(CurrentId()));
+}
+
+std::string Language::Light(std::string_view key) const
+{
+    return Light(key, IndexOf(CurrentId()));
+}
+
+std::string Language::Mode(std::string_view key) const
+{
+    return Mode(key, IndexOf(CurrentId()));
+}
+
+} // namespace tarvelon::skin
