@@ -176,6 +176,7 @@ int InProcessTransport::DoWriteOne(const DeviceSelector* selector, BridgeCallbac
         m_written.push_back(report);
         latency = m_latency;
     }
+    latency += m_keyboard.ReplyLatency();
     std::vector<Report> replies;
     {
         std::lock_guard lock(m_keyboardMutex);
