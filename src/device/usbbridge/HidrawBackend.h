@@ -1,0 +1,79 @@
+// The hidraw backend: real keyboards through hidapi (hidraw) and libudev.
+//
+// - Enumeration is cached and refreshed on every add or remove event of a
+//   libudev monitor on the "hidraw" subsystem, watched by the backend's own
+//   thread with poll (no polling loop); each refresh that changes the number
+//   of vendor interfaces notifies the vendor readers with kind 0.
+// - hidapi is not thread-safe per device: each open device has a mutex that
+//   every call except hid_read_timeout takes; reading runs on one reader
+//   thread per interface that has a standing channel.
+// - hid_write can block for seconds on a stuck device: writes run on a writer
+//   thread and a caller waits at most kWriteTimeout for the result, after
+//   which the call reports USBBRIDGE_ERR_IO.
+// - Consumer-interface reports carry the event code after the report id, in
+//   bytes 1-2, little-endian.
+#pragma once
+
+#include "Backend.h"
+#include "HidrawSelect.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct udev;
+struct udev_monitor;
+
+namespace tarvelon::usbbridge {
+
+class HidrawBackend final : public Backend
+{
+public:
+    static constexpr std::chrono::milliseconds kWriteTimeout{1000};
+
+    explicit HidrawBackend(Registry& registry);
+    ~HidrawBackend() override;
+
+    bool Start(std::string& error) override;
+    void Stop() override;
+    int Count(const DeviceSelector& selector) override;
+    int WriteOne(const DeviceSelector& selector, std::span<const std::uint8_t> report) override;
+    int WriteAll(const DeviceSelector& selector, std::span<const std::uint8_t> report) override;
+    int StatusWrite(const DeviceSelector& selector, std::span<const std::uint8_t> data) override;
+    int StatusGet(const DeviceSelector& selector, std::span<std::uint8_t> data) override;
+    int SetFeature(const DeviceSelector& selector, std::span<const std::uint8_t> data) override;
+    void ReadersChanged() override;
+
+private:
+    struct OpenDevice;
+    struct Writer;
+
+    std::vector<HidRecord> Enumerate() const;
+    void Refresh();
+    std::vector<std::string> Paths(const DeviceSelector& selector);
+    std::shared_ptr<OpenDevice> Open(const std::string& path);
+    void Forget(const std::shared_ptr<OpenDevice>& device);
+    int Write(const std::shared_ptr<OpenDevice>& device, std::span<const std::uint8_t> bytes, bool feature);
+    void MonitorThread();
+    void ReaderThread(Interface which);
+
+    Registry& m_registry;
+    std::mutex m_mutex;
+    std::condition_variable m_changed; // enumeration refreshed, or stopping
+    std::vector<HidRecord> m_records;
+    std::map<std::string, std::shared_ptr<OpenDevice>> m_open;
+    std::map<Interface, std::thread> m_readers;
+    bool m_stopping = false;
+    std::uint32_t m_vendorCount = 0;
+    std::thread m_monitor;
+    std::unique_ptr<Writer> m_writer;
+    int m_wakeFd = -1;
+    ::udev* m_udev = nullptr;
+    ::udev_monitor* m_udevMonitor = nullptr;
+};
+
+} // namespace tarvelon::usbbridge
