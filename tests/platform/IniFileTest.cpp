@@ -38,6 +38,7 @@ std::string Utf16(std::string_view ascii)
 
 struct ReadCase
 {
+    friend void PrintTo(const ReadCase& row, std::ostream* os) { *os << row.name; }
     const char* name;
     std::string content; // ignored when `missing`: then there is no file at all
     bool missing;
@@ -114,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct IntCase
 {
+    friend void PrintTo(const IntCase& row, std::ostream* os) { *os << row.name; }
     const char* name;
     const char* value; // nullptr: key missing
     int defaultValue;
@@ -143,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadProfileIntTest,
 
 struct WriteCase
 {
+    friend void PrintTo(const WriteCase& row, std::ostream* os) { *os << row.name; }
     const char* name;
     std::string before; // "<none>": no file
     const char* section;

@@ -1,0 +1,75 @@
+// Window messages to another instance's main window. The marked main window listens on a local
+// socket "<runtime dir>/tarvelon-instance/<pid>.sock" in a folder only its user may enter; a
+// sender connects, writes one message, and waits for the handler's result, as a synchronous
+// window message does. Both ends check that the peer runs as the same user.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <QObject>
+#include <QPointer>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace tarvelon::platform {
+
+struct WindowMessage
+{
+    uint32_t message;
+    uint64_t wParam;
+    int64_t lParam;
+};
+
+class InstanceServer : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<int64_t(const WindowMessage&)>;
+    using PeerUidSource = std::function<std::optional<uint32_t>(int fd)>;
+
+    explicit InstanceServer(Handler handler, QObject* parent = nullptr);
+    ~InstanceServer() override;
+
+    // Starts listening on this process's socket, replacing a stale one. False when the runtime
+    // folder is unsafe or missing, or the socket cannot be created.
+    bool Listen();
+    // Stops listening and removes the socket file; the window is no longer reachable.
+    void Close();
+    bool IsListening() const;
+
+    // The socket of process pid; empty when there is no safe runtime folder.
+    static std::filesystem::path SocketPathFor(uint32_t pid);
+
+    // Replaces the SO_PEERCRED lookup of a connection's uid (tests script foreign peers).
+    void SetPeerUidSourceForTest(PeerUidSource source);
+
+    // How long a connected peer may take to deliver its message before it is dropped.
+    static constexpr int kReadTimeoutMs = 2000;
+
+private:
+    void OnNewConnection();
+    void OnReadyRead(QLocalSocket* socket);
+    void Answer(QPointer<QLocalSocket> socket, WindowMessage message);
+
+    Handler m_handler;
+    PeerUidSource m_peerUid;
+    QLocalServer* m_server = nullptr;
+};
+
+// Sends message to the marked main window of process pid and waits up to timeoutMs for its
+// result. nullopt when the process has no listening window, the listener is not this user's, or
+// no answer arrives in time.
+std::optional<int64_t> SendToProcessWindow(uint32_t pid, const WindowMessage& message, int timeoutMs = 5000);
+
+namespace instance_wire {
+// One request: magic, message, wParam, lParam, little-endian; one reply: the 64-bit result.
+constexpr std::size_t kRequestSize = 24;
+constexpr std::size_t kReplySize = 8;
+constexpr uint32_t kMagic = 0x314D5654; // "TVM1" in the byte order of the wire
+} // namespace instance_wire
+
+} // namespace tarvelon::platform

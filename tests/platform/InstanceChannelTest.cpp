@@ -1,0 +1,230 @@
+#include "platform/InstanceChannel.h"
+
+#include "IsolatedEnvironment.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace tarvelon::platform {
+namespace {
+
+constexpr WindowMessage kOpen{0x5350, 0x4F50454E, 0};
+
+uint32_t OwnPid()
+{
+    return static_cast<uint32_t>(::getpid());
+}
+
+// Runs the Qt event loop of this thread until the future is ready (or a safety limit passes).
+template <class T>
+T PumpUntil(std::future<T>& result, int limitMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
+           timer.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return result.get();
+}
+
+class InstanceChannelTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "platform_instance_test";
+        static char* argv[] = {name, nullptr};
+        if (QCoreApplication::instance() == nullptr) {
+            new QCoreApplication(argc, argv);
+        }
+    }
+
+    std::future<std::optional<int64_t>> SendAsync(WindowMessage message, int timeoutMs = 5000)
+    {
+        return std::async(std::launch::async,
+                          [message, timeoutMs] { return SendToProcessWindow(OwnPid(), message, timeoutMs); });
+    }
+
+    std::vector<WindowMessage> m_received;
+    std::vector<QThread*> m_handlerThreads;
+    InstanceServer m_server{[this](const WindowMessage& m) {
+        m_received.push_back(m);
+        m_handlerThreads.push_back(QThread::currentThread());
+        return static_cast<int64_t>(m.wParam) - m.lParam;
+    }};
+};
+
+TEST_F(InstanceChannelTest, RoundTripRunsTheHandlerOnTheServersThread)
+{
+    ASSERT_TRUE(m_server.Listen());
+    const WindowMessage messages[] = {kOpen, {0x4D4B, 0x4C4C494B, 0}, {0xFFFFFFFF, ~0ull, -5}};
+    for (const WindowMessage& message : messages) {
+        auto reply = SendAsync(message);
+        EXPECT_EQ(PumpUntil(reply), static_cast<int64_t>(message.wParam) - message.lParam);
+    }
+    ASSERT_EQ(m_received.size(), std::size(messages));
+    for (std::size_t i = 0; i < m_received.size(); ++i) {
+        EXPECT_EQ(m_received[i].message, messages[i].message);
+        EXPECT_EQ(m_received[i].wParam, messages[i].wParam);
+        EXPECT_EQ(m_received[i].lParam, messages[i].lParam);
+        EXPECT_EQ(m_handlerThreads[i], QThread::currentThread());
+    }
+}
+
+TEST_F(InstanceChannelTest, SocketLivesInAPrivateFolderAndGoesAwayOnClose)
+{
+    ASSERT_TRUE(m_server.Listen());
+    const auto socket = InstanceServer::SocketPathFor(OwnPid());
+    EXPECT_EQ(socket,
+              test::IsolatedRoot() / "runtime" / "tarvelon-instance" / (std::to_string(OwnPid()) + ".sock"));
+    struct stat st
+    {};
+    ASSERT_EQ(::lstat(socket.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    ASSERT_EQ(::lstat(socket.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+
+    m_server.Close();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    auto reply = SendAsync(kOpen);
+    EXPECT_EQ(PumpUntil(reply), std::nullopt);
+    EXPECT_TRUE(m_received.empty());
+}
+
+TEST_F(InstanceChannelTest, NoListeningProcessGivesNoAnswer)
+{
+    EXPECT_EQ(SendToProcessWindow(OwnPid(), kOpen, 500), std::nullopt);
+    EXPECT_EQ(SendToProcessWindow(999999999, kOpen, 500), std::nullopt);
+}
+
+TEST_F(InstanceChannelTest, RefusesPeersOfAnotherUser)
+{
+    const std::optional<uint32_t> scripted[] = {static_cast<uint32_t>(::getuid()) + 1, std::nullopt};
+    for (const auto& uid : scripted) {
+        m_server.SetPeerUidSourceForTest([uid](int) { return uid; });
+        ASSERT_TRUE(m_server.Listen());
+        auto reply = SendAsync(kOpen);
+        EXPECT_EQ(PumpUntil(reply), std::nullopt);
+    }
+    EXPECT_TRUE(m_received.empty());
+
+    m_server.SetPeerUidSourceForTest(nullptr); // back to the real check
+    auto reply = SendAsync(kOpen);
+    EXPECT_TRUE(PumpUntil(reply).has_value());
+}
+
+TEST_F(InstanceChannelTest, RefusesARealClientRunningAsNobody)
+{
+    if (::getuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+        GTEST_SKIP() << "needs root and setpriv to start a client under another uid";
+    }
+    ASSERT_TRUE(m_server.Listen());
+    // Open the folder to others for this test only, so that the uid check itself is what refuses.
+    const auto folder = InstanceServer::SocketPathFor(OwnPid()).parent_path();
+    ::chmod(folder.c_str(), 0755);
+    ::chmod(test::IsolatedRoot().c_str(), 0755);
+    ::chmod((test::IsolatedRoot() / "runtime").c_str(), 0755);
+    ::chmod(InstanceServer::SocketPathFor(OwnPid()).c_str(), 0777);
+    const std::string command =
+        "/usr/bin/setpriv --reuid 65534 --regid 65534 --clear-groups /usr/bin/python3 -c "
+        "\"import socket,sys;s=socket.socket(socket.AF_UNIX);s.settimeout(3);"
+        "s.connect(sys.argv[1]);s.sendall(b'TVM1'+bytes(20))\n"
+        "try: sys.exit(0 if s.recv(8) == b'' else 3)\n"
+        "except ConnectionResetError: sys.exit(0)\" " +
+        InstanceServer::SocketPathFor(OwnPid()).string();
+    auto exitCode = std::async(std::launch::async, [command] { return std::system(command.c_str()); });
+    const int status = PumpUntil(exitCode);
+    ::chmod(folder.c_str(), 0700);
+    ::chmod(test::IsolatedRoot().c_str(), 0700);
+    ::chmod((test::IsolatedRoot() / "runtime").c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the foreign client got an answer";
+    EXPECT_TRUE(m_received.empty());
+}
+
+// A raw client that connects and sends the given bytes, then reads until the server closes.
+std::future<std::string> RawClient(std::string bytes)
+{
+    return std::async(std::launch::async, [bytes] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = InstanceServer::SocketPathFor(OwnPid()).string();
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        std::string reply;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            (void)!::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            char buffer[16];
+            ssize_t n = 0;
+            while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+                reply.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        ::close(fd);
+        return reply;
+    });
+}
+
+TEST_F(InstanceChannelTest, DropsMalformedAndStalledPeersWithoutCallingTheHandler)
+{
+    ASSERT_TRUE(m_server.Listen());
+    auto badMagic = RawClient(std::string("XXXX") + std::string(20, '\0'));
+    EXPECT_EQ(PumpUntil(badMagic), "");
+
+    QElapsedTimer timer;
+    timer.start();
+    auto stalled = RawClient("TVM1"); // never completes its message
+    EXPECT_EQ(PumpUntil(stalled), "");
+    EXPECT_GE(timer.elapsed(), InstanceServer::kReadTimeoutMs - 100);
+    EXPECT_TRUE(m_received.empty());
+
+    // The server still answers well-formed messages afterwards.
+    auto reply = SendAsync(kOpen);
+    EXPECT_TRUE(PumpUntil(reply).has_value());
+}
+
+TEST_F(InstanceChannelTest, SenderGivesUpWhenTheHandlerTakesTooLong)
+{
+    InstanceServer slow([](const WindowMessage&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return int64_t{1};
+    });
+    ASSERT_TRUE(slow.Listen());
+    QElapsedTimer timer;
+    timer.start();
+    auto reply = SendAsync(kOpen, 200);
+    EXPECT_EQ(PumpUntil(reply), std::nullopt);
+    EXPECT_LT(timer.elapsed(), 3000);
+}
+
+TEST_F(InstanceChannelTest, HandlerMayDestroyTheServer)
+{
+    std::unique_ptr<InstanceServer> owned;
+    owned = std::make_unique<InstanceServer>([&owned](const WindowMessage&) {
+        owned.reset();
+        return int64_t{7};
+    });
+    ASSERT_TRUE(owned->Listen());
+    auto reply = SendAsync(kOpen);
+    EXPECT_EQ(PumpUntil(reply), std::nullopt);
+    EXPECT_EQ(owned, nullptr);
+}
+
+} // namespace
+} // namespace tarvelon::platform
