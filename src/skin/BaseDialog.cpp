@@ -1,0 +1,196 @@
+#include "skin/BaseDialog.h"
+
+#include "skin/SkinPicture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include <QAbstractButton>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWindow>
+
+namespace tarvelon::skin {
+
+namespace {
+
+CBaseDialog::EndProcessHook& Hook()
+{
+    static CBaseDialog::EndProcessHook hook;
+    return hook;
+}
+
+} // namespace
+
+CBaseDialog::CBaseDialog(int dialogId, std::string skinIniPath, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_dialogId(dialogId),
+      m_skin(std::move(skinIniPath))
+{
+    // The background covers every pixel: nothing to erase first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+CBaseDialog::~CBaseDialog() = default;
+
+void CBaseDialog::SetEndProcessHook(EndProcessHook hook)
+{
+    Hook() = std::move(hook);
+}
+
+void CBaseDialog::EndProcess(const std::string& why)
+{
+    // One line says why; the program has no window to show a message in yet.
+    std::fprintf(stderr, "Tarvelon: %s\n", why.c_str());
+    std::fflush(stderr);
+    if (Hook()) {
+        Hook()(0);
+        return;
+    }
+    std::_Exit(0);
+}
+
+bool CBaseDialog::InitDialog()
+{
+    if (m_initialized) {
+        return true;
+    }
+    m_initialized = true;
+    return OnInitDialog();
+}
+
+void CBaseDialog::setVisible(bool visible)
+{
+    if (visible && !m_initialized) {
+        InitDialog();
+    }
+    QDialog::setVisible(visible);
+}
+
+bool CBaseDialog::OnInitDialog()
+{
+    m_applyingSkin = true;
+    const bool applied = ApplySkin();
+    m_applyingSkin = false;
+    return applied;
+}
+
+bool CBaseDialog::ApplySkin()
+{
+    const std::optional<std::string> backgroundPath = m_skin.BackgroundPath();
+    if (!backgroundPath) {
+        EndProcess("the skin " + m_skin.Path() + " names no background picture");
+        return false;
+    }
+    std::optional<QImage> background = LoadPicture(*backgroundPath);
+    if (!background) {
+        EndProcess("cannot load the skin background " + *backgroundPath);
+        return false;
+    }
+    const std::string maskPath = m_skin.MaskPath().value_or(*backgroundPath);
+    std::optional<QImage> mask = maskPath == *backgroundPath ? background : LoadPicture(maskPath);
+    if (!mask) {
+        EndProcess("cannot load the skin mask " + maskPath);
+        return false;
+    }
+    m_background = std::move(*background);
+    m_mask = std::move(*mask);
+    resize(m_background.size());
+    setMask(ShapeFromMask(m_mask));
+    update();
+    return true;
+}
+
+void CBaseDialog::ReleaseSkin()
+{
+    m_background = QImage();
+    m_mask = QImage();
+    m_initialized = false;
+}
+
+void CBaseDialog::AddControl(int id, QWidget* control)
+{
+    m_controls[id] = control;
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        QPointer<QAbstractButton> guard(button);
+        connect(button, &QAbstractButton::clicked, this, [this, id, guard] {
+            // Only the control still registered under the id may send its command.
+            if (guard && Control(id) == guard) {
+                OnCommand(id);
+            }
+        });
+    }
+}
+
+QWidget* CBaseDialog::Control(int id) const
+{
+    const auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+void CBaseDialog::OnCommand(int id)
+{
+    if (id == 1) {
+        OnOK();
+    } else if (id == 2) {
+        OnCancel();
+    }
+}
+
+void CBaseDialog::OnOK()
+{
+    ReleaseSkin();
+    QDialog::accept();
+}
+
+void CBaseDialog::OnCancel()
+{
+    ReleaseSkin();
+    QDialog::reject();
+}
+
+void CBaseDialog::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_background.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.drawImage(QPoint(0, 0), m_background);
+}
+
+void CBaseDialog::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QDialog::mousePressEvent(event);
+        return;
+    }
+    // Grabbing the background moves the window like a caption would; the
+    // window system does the move where it can (Wayland allows nothing else).
+    if (QWindow* window = windowHandle(); window && window->startSystemMove()) {
+        return;
+    }
+    m_dragging = true;
+    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void CBaseDialog::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - m_dragOffset);
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void CBaseDialog::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragging = false;
+    }
+    QDialog::mouseReleaseEvent(event);
+}
+
+} // namespace tarvelon::skin

@@ -1,0 +1,140 @@
+// The picture button: every face is a block of a shared full-dialog surface.
+#pragma once
+
+#include "skin/ButtonFace.h"
+#include "skin/DrawTextFlags.h"
+#include "skin/SkinIni.h"
+#include "skin/SkinSurfaces.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include <QAbstractButton>
+#include <QMargins>
+#include <QPoint>
+#include <QString>
+
+class QTimer;
+
+namespace tarvelon::skin {
+
+// The five surfaces a button takes its faces from, in Face order.
+struct FaceSurfaces
+{
+    Surface normal;
+    Surface hover;
+    Surface pressed;
+    Surface disabled;
+    Surface on;
+};
+
+// Text colours in the platform's 0x00BBGGRR form, in Face order.
+using FaceColours = std::array<uint32_t, kFaceCount>;
+
+class CPngButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    // Called after each paint with the button and whether the normal face was drawn.
+    using PaintCallback = std::function<void(CPngButton*, bool normalFaceDrawn)>;
+
+    static constexpr int kToolTipDelayMs = 300;
+    static constexpr int kBoldWeight = 956;
+    static constexpr int kNormalWeight = 400;
+    // The window text is drawn up to this many characters.
+    static constexpr int kMaxTextLength = 259;
+
+    explicit CPngButton(QWidget* parent = nullptr);
+    ~CPngButton() override;
+
+    // Reads the rectangle of `key`, moves the button there, takes the five surfaces
+    // with the image offset at the rectangle's left and top, clears hover and
+    // pressed and repaints. A rectangle at (1, 1) (the key is missing) disables the
+    // button. Returns the rectangle.
+    SkinRect Bind(const SkinIni& ini, std::string_view section, std::string_view key,
+                  const FaceSurfaces& faces);
+    // Moves the button to the rectangle of `rectKey`; the image offset is the left
+    // and top of `frameKey`'s rectangle; `sprite` serves all five states.
+    void BindSprite(const SkinIni& ini, std::string_view rectSection, std::string_view rectKey,
+                    std::string_view frameSection, std::string_view frameKey, const Surface& sprite);
+
+    void SetSurfaces(const FaceSurfaces& faces);
+    void SetImageOffset(QPoint offset);
+    QPoint ImageOffset() const { return m_imageOffset; }
+
+    // Stores the text switch, font size and face, colours and text format, repaints.
+    void SetFontAndColours(bool textOn, int pointSize, const QString& face, const FaceColours& colours,
+                           uint32_t format = kDefaultTextFormat);
+    void SetTextMargins(int left, int right, int top, int bottom);
+    // Escapement in tenths of a degree, counter-clockwise.
+    void SetBoldAndEscapement(int escapement, bool bold);
+    // The face of a selected or active choice.
+    void SetOnState(bool on, bool repaintNow = true);
+    bool IsOn() const { return m_on; }
+    // While on, a 2-pixel frame in `colour` replaces the picture. The percentage is
+    // kept (capped at 100 while on) and does not change the drawing.
+    void SetFrameMode(uint32_t colour, int percent, bool on);
+    bool IsFrameMode() const { return m_frameMode; }
+    uint32_t FrameColour() const { return m_frameColour; }
+    int FramePercent() const { return m_framePercent; }
+    // Two surfaces; the second shows while `selected` is set.
+    void SetPairMode(bool on, const Surface& first = {}, const Surface& second = {});
+    void SetPairSelected(bool selected);
+    bool IsPairMode() const { return m_pairMode; }
+    // Creates the tooltip on first use, sets its text and activates it or not.
+    void SetToolTipText(const QString& text, bool active = true);
+    QString ToolTipText() const { return m_toolTipText; }
+    bool IsToolTipActive() const { return m_toolTipActive; }
+    void SetPaintCallback(PaintCallback callback) { m_paintCallback = std::move(callback); }
+
+    bool IsHover() const { return m_hover; }
+    // The state painting decides on.
+    ButtonState State() const;
+    // The text, font and layout the button would paint with now.
+    QFont TextFont() const;
+    int TextFlags() const { return QtTextFlags(m_textFormat); }
+    QRect TextRect() const;
+    QColor TextColour(Face face) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void PaintFace(QPainter& painter, const FaceChoice& choice) const;
+    void PaintText(QPainter& painter, const FaceChoice& choice) const;
+    void ShowToolTip();
+
+    std::array<Surface, kFaceCount> m_surfaces;
+    Surface m_pairFirst;
+    Surface m_pairSecond;
+    QPoint m_imageOffset;
+    FaceColours m_colours{};
+    QString m_fontFace = QStringLiteral("Tahoma Unicode MS");
+    int m_pointSize = 8;
+    bool m_bold = false;
+    int m_escapement = 0;
+    uint32_t m_textFormat = kDefaultTextFormat;
+    QMargins m_textMargins;
+    bool m_textOn = false;
+    bool m_hover = false;
+    bool m_on = false;
+    bool m_frameMode = false;
+    uint32_t m_frameColour = 0;
+    int m_framePercent = 0;
+    bool m_pairMode = false;
+    bool m_pairSelected = false;
+    QString m_toolTipText;
+    bool m_toolTipActive = false;
+    QTimer* m_toolTipTimer = nullptr;
+    PaintCallback m_paintCallback;
+};
+
+// 0x00BBGGRR to a QColor.
+QColor ColourFromRef(uint32_t colourRef);
+
+} // namespace tarvelon::skin

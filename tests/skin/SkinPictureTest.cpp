@@ -1,0 +1,153 @@
+#include "skin/SkinPicture.h"
+
+#include "SkinTestSupport.h"
+#include "skin/SkinSurfaces.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tarvelon::skin {
+namespace {
+
+using tarvelon::testing::FramedPicture;
+using tarvelon::testing::SkinFolder;
+
+constexpr QRgb kWhite = qRgb(255, 255, 255);
+
+// Every pixel of the picture is inside the region exactly when it is not white.
+void ExpectShapeMatches(const QImage& mask, const QRegion& region)
+{
+    for (int y = 0; y < mask.height(); ++y) {
+        for (int x = 0; x < mask.width(); ++x) {
+            const bool white = (mask.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+            ASSERT_EQ(region.contains(QPoint(x, y)), !white) << x << "," << y;
+        }
+    }
+    EXPECT_FALSE(region.contains(QPoint(mask.width(), 0)));
+    EXPECT_FALSE(region.contains(QPoint(0, mask.height())));
+}
+
+struct ShapeCase
+{
+    const char* name;
+    QImage mask;
+    QRect bounds;
+};
+
+QImage Holes()
+{
+    // Near-white pixels are inside; stripes and holes make uneven runs.
+    QImage image = FramedPicture(40, 30, 3, qRgb(10, 20, 30), kWhite);
+    for (int y = 5; y < 25; y += 4) {
+        for (int x = 2; x < 38; x += 3) {
+            image.setPixel(x, y, kWhite);
+        }
+    }
+    image.setPixel(0, 0, qRgb(254, 255, 255));
+    return image;
+}
+
+QImage AllWhite()
+{
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(kWhite);
+    return image;
+}
+
+class MaskShape : public ::testing::TestWithParam<ShapeCase>
+{};
+
+TEST_P(MaskShape, WhiteIsOutside)
+{
+    const QRegion region = ShapeFromMask(GetParam().mask);
+    ExpectShapeMatches(GetParam().mask, region);
+    EXPECT_EQ(region.boundingRect(), GetParam().bounds);
+}
+
+const ShapeCase kShapeCases[] = {
+    {"WhiteBorderIsCutOff", FramedPicture(50, 40, 2, qRgb(0, 0, 0), kWhite), QRect(2, 2, 46, 36)},
+    {"NoWhiteKeepsAll", FramedPicture(30, 20, 4, qRgb(1, 2, 3), qRgb(200, 0, 0)), QRect(0, 0, 30, 20)},
+    {"AllWhiteIsEmpty", AllWhite(), QRect()},
+    {"HolesAndNearWhite", Holes(), QRect(0, 0, 37, 27)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Masks, MaskShape, ::testing::ValuesIn(kShapeCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(MaskShapeAlpha, AlphaDoesNotMakeWhiteInside)
+{
+    QImage image(4, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(255, 255, 255, 0));
+    image.setPixel(1, 0, qRgba(255, 255, 255, 255));
+    image.setPixel(2, 0, qRgba(0, 0, 0, 0));
+    image.setPixel(3, 0, qRgba(0, 0, 0, 255));
+    EXPECT_EQ(ShapeFromMask(image), QRegion(2, 0, 2, 1));
+}
+
+TEST(SkinPictureLoad, DecodesCommonFormatsAndRejectsTheRest)
+{
+    tarvelon::testing::TestApp();
+    SkinFolder folder;
+    const QImage picture = FramedPicture(16, 8, 1, qRgb(0, 0, 255), qRgb(255, 0, 0));
+    for (const char* name : {"p.bmp", "p.jpg", "p.png"}) {
+        folder.WritePicture(name, picture);
+        const std::optional<QImage> loaded = LoadPicture(folder.Path(name));
+        ASSERT_TRUE(loaded) << name;
+        EXPECT_EQ(loaded->size(), QSize(16, 8)) << name;
+    }
+    // Qt writes no GIF; a one-pixel GIF made elsewhere.
+    const QByteArray gif = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
+    folder.WriteText("p.gif", gif.toStdString());
+    const std::optional<QImage> loadedGif = LoadPicture(folder.Path("p.gif"));
+    ASSERT_TRUE(loadedGif);
+    EXPECT_EQ(loadedGif->size(), QSize(1, 1));
+    folder.WriteText("broken.jpg", "not a picture");
+    folder.WriteText("empty.bmp", "");
+    EXPECT_FALSE(LoadPicture(folder.Path("broken.jpg")));
+    EXPECT_FALSE(LoadPicture(folder.Path("empty.bmp")));
+    EXPECT_FALSE(LoadPicture(folder.Path("missing.bmp")));
+}
+
+TEST(SkinSurface, PictureDrawnUnscaledWithMargin)
+{
+    const QImage picture = tarvelon::testing::PositionPicture(30, 20, 7);
+    const QImage surface = DrawSurface(picture, QSize(50, 40));
+    EXPECT_EQ(surface.size(), QSize(150, 140));
+    EXPECT_EQ(surface.pixel(29, 19), picture.pixel(29, 19));
+    EXPECT_EQ(qAlpha(surface.pixel(30, 0)), 0);
+    EXPECT_EQ(qAlpha(DrawSurface(QImage(), QSize(5, 5)).pixel(0, 0)), 0);
+}
+
+TEST(SkinSurface, BlockOutsideIsTransparent)
+{
+    const Surface surface = std::make_shared<const QImage>(
+        DrawSurface(tarvelon::testing::PositionPicture(10, 10, 1), QSize(10, 10)));
+    const QImage block = SurfaceBlock(surface, QPoint(-1, -1), QSize(3, 3));
+    EXPECT_EQ(qAlpha(block.pixel(0, 0)), 0);
+    EXPECT_EQ(block.pixel(1, 1), surface->pixel(0, 0));
+    EXPECT_EQ(qAlpha(SurfaceBlock(nullptr, QPoint(0, 0), QSize(2, 2)).pixel(1, 1)), 0);
+}
+
+TEST(SkinSurface, CacheDrawsOncePerDialogKind)
+{
+    tarvelon::testing::TestApp();
+    SkinFolder folder;
+    folder.WritePicture("face.bmp", tarvelon::testing::PositionPicture(20, 20, 3));
+    SurfaceCache cache;
+    const Surface first = cache.Get(131, folder.Path("face.bmp"), QSize(20, 20));
+    // Later dialogs of the kind share the surface even after the file changed.
+    folder.WritePicture("face.bmp", tarvelon::testing::PositionPicture(20, 20, 9));
+    EXPECT_EQ(cache.Get(131, folder.Path("face.bmp"), QSize(99, 99)), first);
+    EXPECT_EQ(qBlue(first->pixel(0, 0)), 3);
+    const Surface other = cache.Get(134, folder.Path("face.bmp"), QSize(20, 20));
+    EXPECT_NE(other, first);
+    EXPECT_EQ(qBlue(other->pixel(0, 0)), 9);
+    const Surface missing = cache.Get(134, folder.Path("nothing.jpg"), QSize(20, 20));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(qAlpha(missing->pixel(5, 5)), 0);
+}
+
+} // namespace
+} // namespace tarvelon::skin
