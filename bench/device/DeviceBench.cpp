@@ -1,0 +1,131 @@
+// What the device link costs on top of the cable: (a) per request/reply exchange
+// with no latency, in-process and over the real library and socket; (b) a full
+// upload with 1 ms per report against the bound of one millisecond per exchange.
+#include "ChildProcess.h"
+#include "device/DeviceLink.h"
+#include "device/VirtualKeyboard.h"
+
+#include <chrono>
+#include <memory>
+#include <stdlib.h>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace tarvelon::device;
+using Clock = std::chrono::steady_clock;
+
+void ReportPerExchange(benchmark::State& state, double seconds, std::size_t exchanges)
+{
+    state.counters["us_per_exchange"] = seconds * 1e6 / static_cast<double>(exchanges);
+    state.counters["exchanges"] = static_cast<double>(exchanges);
+}
+
+// (a) in-process: the firmware model behind the in-process cable, reply on the cable thread.
+void BM_ExchangeInProcess(benchmark::State& state)
+{
+    VirtualKeyboard keyboard;
+    DeviceLink link(keyboard.Functions());
+    if (link.Start() != LINK_OK) {
+        state.SkipWithError("link did not start");
+        return;
+    }
+    std::array<std::uint8_t, 56> params{};
+    const auto start = Clock::now();
+    std::size_t exchanges = 0;
+    for (auto _ : state) {
+        if (link.CmdReadParams(0, 42, params) != LINK_OK) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+        ++exchanges;
+    }
+    ReportPerExchange(state, std::chrono::duration<double>(Clock::now() - start).count(), exchanges);
+    link.Stop();
+}
+BENCHMARK(BM_ExchangeInProcess)->UseRealTime();
+
+// (a) over the real libUsbBridge.so and a tarvelon-vkbd process.
+void BM_ExchangeOverSocket(benchmark::State& state)
+{
+    using namespace tarvelon::device::test;
+    const std::filesystem::path bin = TARVELON_PROGRAM_DIR;
+    const auto dir = MakeTempDir("bench-vkbd");
+    const auto socket = dir / "socket";
+    BackgroundProcess server({(bin / "tarvelon-vkbd").string(), "serve", "--socket", socket.string(),
+                              "--state", (dir / "state").string()},
+                             dir / "log");
+    if (!WaitForPath(socket, 5000)) {
+        state.SkipWithError("tarvelon-vkbd did not come up");
+        return;
+    }
+    setenv("USBBRIDGE_BACKEND", "virtual", 1);
+    setenv("TARVELON_VKBD_SOCKET", socket.c_str(), 1);
+    BindResult bound = LoadTransport(bin);
+    if (!bound.ok) {
+        state.SkipWithError(bound.error.c_str());
+        return;
+    }
+    auto link = std::make_unique<DeviceLink>(bound.transport);
+    link->Start();
+    std::array<std::uint8_t, 56> params{};
+    const auto start = Clock::now();
+    std::size_t exchanges = 0;
+    for (auto _ : state) {
+        if (link->CmdReadParams(0, 42, params) != LINK_OK) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+        ++exchanges;
+    }
+    ReportPerExchange(state, std::chrono::duration<double>(Clock::now() - start).count(), exchanges);
+    link->Stop();
+    link.reset();
+    bound.transport.End();
+}
+BENCHMARK(BM_ExchangeOverSocket)->UseRealTime();
+
+// (b) begin, a 16 KB macro payload, three key maps, end, at 1000 us per report.
+void BM_FullUploadAt1msPerReport(benchmark::State& state)
+{
+    VirtualKeyboard keyboard({}, InProcessOptions{.latency = std::chrono::microseconds(1000)});
+    DeviceLink link(keyboard.Functions());
+    if (link.Start() != LINK_OK) {
+        state.SkipWithError("link did not start");
+        return;
+    }
+    std::vector<std::uint8_t> macros(16 * 1024);
+    for (std::size_t i = 0; i < macros.size(); ++i)
+        macros[i] = static_cast<std::uint8_t>(i * 31);
+    KeyMapBlock keyMap{};
+    keyMap.fill(0x04);
+
+    double seconds = 0;
+    std::size_t exchanges = 0;
+    for (auto _ : state) {
+        const std::size_t before = keyboard.Cable().WriteCount();
+        const auto start = Clock::now();
+        bool ok = link.CmdBeginWrite() == LINK_OK && link.CmdWriteMacros(macros) == LINK_OK;
+        for (int block = 0; ok && block < kKeyMapBlocks; ++block)
+            ok = link.CmdWriteKeyMap(block, keyMap) == LINK_OK;
+        ok = ok && link.CmdEndWrite() == LINK_OK;
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        exchanges += keyboard.Cable().WriteCount() - before;
+        if (!ok) {
+            state.SkipWithError("upload failed");
+            break;
+        }
+    }
+    const double boundSeconds = static_cast<double>(exchanges) * 1e-3;
+    state.counters["ratio_to_bound"] = seconds / boundSeconds;
+    state.counters["exchanges_per_upload"] =
+        static_cast<double>(exchanges) / static_cast<double>(state.iterations());
+    state.counters["bound_ms"] = 1e3 * boundSeconds / static_cast<double>(state.iterations());
+    link.Stop();
+}
+BENCHMARK(BM_FullUploadAt1msPerReport)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
