@@ -1,0 +1,44 @@
+// Builds vendor-interface reports the way the program does, for the tests.
+#pragma once
+
+#include "FirmwareModel.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace tarvelon::vkbd::test {
+
+inline Report MakeReport(std::uint8_t cmd, std::uint8_t length, std::uint16_t address,
+                         const std::vector<std::uint8_t>& payload = {})
+{
+    Report r{};
+    r[0] = 4;
+    r[3] = cmd;
+    r[4] = length;
+    r[5] = static_cast<std::uint8_t>(address & 0xFF);
+    r[6] = static_cast<std::uint8_t>(address >> 8);
+    for (std::size_t i = 0; i < payload.size() && i < kPayloadSize; ++i)
+        r[8 + i] = payload[i];
+    unsigned sum = 0;
+    for (std::size_t i = 3; i < kReportSize; ++i)
+        sum += r[i];
+    r[1] = static_cast<std::uint8_t>(sum & 0xFF);
+    r[2] = static_cast<std::uint8_t>((sum >> 8) & 0xFF);
+    return r;
+}
+
+inline std::vector<std::uint8_t> Payload(const Report& reply, std::size_t length)
+{
+    return {reply.begin() + 8, reply.begin() + 8 + static_cast<std::ptrdiff_t>(length)};
+}
+
+inline std::vector<std::uint8_t> Pattern(std::size_t length, std::uint8_t seed)
+{
+    std::vector<std::uint8_t> bytes(length);
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+    return bytes;
+}
+
+} // namespace tarvelon::vkbd::test
