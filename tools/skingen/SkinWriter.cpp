@@ -1,0 +1,229 @@
+#include "SkinWriter.h"
+
+#include "IniWriter.h"
+#include "PanelArt.h"
+#include "Scene.h"
+
+#include <array>
+
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+
+namespace tarvelon::skingen {
+namespace {
+
+constexpr int kJpegQuality = 96;
+
+WriteResult Fail(const QString& what)
+{
+    return {false, what.toStdString()};
+}
+
+QString Q(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+WriteResult SaveImage(const QDir& dir, const QString& name, const QImage& image)
+{
+    const QString path = dir.filePath(name);
+    QImageWriter writer(path);
+    if (name.endsWith(QLatin1String(".jpg"))) {
+        writer.setFormat("jpeg");
+        writer.setQuality(kJpegQuality);
+        writer.setOptimizedWrite(true);
+    }
+    const QImage out =
+        name.endsWith(QLatin1String(".png")) ? image : image.convertToFormat(QImage::Format_RGB888);
+    if (!writer.write(out)) {
+        return Fail(QStringLiteral("cannot write %1: %2").arg(path, writer.errorString()));
+    }
+    return {};
+}
+
+WriteResult SaveText(const QDir& dir, const QString& name, const std::string& text)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return Fail(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
+    }
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.flush()) {
+        return Fail(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
+    }
+    return {};
+}
+
+struct FaceFile
+{
+    const char* suffix;
+    Face face;
+};
+
+constexpr std::array<FaceFile, 4> kFourFaces{{{"_normal.jpg", Face::Normal},
+                                              {"_over.jpg", Face::Over},
+                                              {"_down.jpg", Face::Down},
+                                              {"_disable.jpg", Face::Disable}}};
+
+// Picture sets of one dialog: name prefix, page, and how many of the four faces.
+struct PictureSet
+{
+    Dialog dialog;
+    const char* prefix;
+    Page page;
+    int faces;
+};
+
+constexpr std::array<PictureSet, 8> kPictureSets{{
+    {Dialog::Main, "main", Page::None, 4},
+    {Dialog::Composite, "key", Page::Key, 3},
+    {Dialog::Composite, "macro", Page::Macro, 4},
+    {Dialog::Composite, "macro2", Page::MacroEdit, 4},
+    {Dialog::Composite, "media", Page::Media, 3},
+    {Dialog::Composite, "function", Page::Function, 3},
+    {Dialog::Profile, "Profile", Page::None, 3},
+    {Dialog::Update, "update", Page::None, 2},
+}};
+
+QDir Prepare(const QString& dir)
+{
+    QDir().mkpath(dir);
+    return QDir(dir);
+}
+
+} // namespace
+
+WriteResult WriteSkinIniFiles(const QString& dir)
+{
+    const QDir out = Prepare(dir);
+    if (!out.exists()) {
+        return Fail(QStringLiteral("cannot create %1").arg(dir));
+    }
+    for (const DialogInfo& info : AllDialogs()) {
+        if (WriteResult r = SaveText(out, Q(info.iniName), SkinIniText(info.dialog)); !r.ok) {
+            return r;
+        }
+    }
+    return {};
+}
+
+WriteResult WriteSkin(const QString& dir)
+{
+    if (WriteResult r = WriteSkinIniFiles(dir); !r.ok) {
+        return r;
+    }
+    const QDir out(dir);
+    std::vector<NamedImage> images;
+    QImage mainBackground;
+    for (const DialogInfo& info : AllDialogs()) {
+        QImage background = RenderBackground(info.dialog);
+        if (info.dialog == Dialog::Main) {
+            mainBackground = background;
+        }
+        images.push_back({std::string(info.background), background});
+        images.push_back({std::string(info.mask), WindowMask(QSize(info.width, info.height))});
+    }
+    for (const PictureSet& set : kPictureSets) {
+        for (int i = 0; i < set.faces; ++i) {
+            images.push_back({std::string(set.prefix) + kFourFaces[i].suffix,
+                              RenderButtonPicture(set.dialog, kFourFaces[i].face, set.page)});
+        }
+    }
+    images.push_back({"main_color0.jpg", RenderButtonPicture(Dialog::Main, Face::Bank1)});
+    images.push_back({"main_color1.jpg", RenderButtonPicture(Dialog::Main, Face::Bank2)});
+    images.push_back({"Arrow.jpg", ArrowSprite(RenderScene(Dialog::Main, Face::Normal))});
+    for (NamedImage& bitmap : PanelBitmaps(mainBackground)) {
+        images.push_back(std::move(bitmap));
+    }
+    for (NamedImage& icon : Icons()) {
+        images.push_back(std::move(icon));
+    }
+    for (const NamedImage& image : images) {
+        if (WriteResult r = SaveImage(out, QString::fromStdString(image.fileName), image.image); !r.ok) {
+            return r;
+        }
+    }
+    return {};
+}
+
+WriteResult CheckSkinIniFiles(const QString& dir)
+{
+    QTemporaryDir temp;
+    if (!temp.isValid()) {
+        return Fail(QStringLiteral("cannot create a temporary folder"));
+    }
+    if (WriteResult r = WriteSkinIniFiles(temp.path()); !r.ok) {
+        return r;
+    }
+    WriteResult result;
+    for (const DialogInfo& info : AllDialogs()) {
+        QFile fresh(QDir(temp.path()).filePath(Q(info.iniName)));
+        QFile shipped(QDir(dir).filePath(Q(info.iniName)));
+        if (!shipped.open(QIODevice::ReadOnly)) {
+            result.ok = false;
+            result.message += std::string(info.iniName) + ": missing\n";
+            continue;
+        }
+        if (!fresh.open(QIODevice::ReadOnly) || fresh.readAll() != shipped.readAll()) {
+            result.ok = false;
+            result.message += std::string(info.iniName) + ": differs from the layout table\n";
+        }
+    }
+    return result;
+}
+
+WriteResult WritePreviews(const QString& dir)
+{
+    const QDir out = Prepare(dir);
+    // The main window with its lighting panel showing a mode with directions.
+    QImage main = RenderBackground(Dialog::Main);
+    {
+        QPainter p(&main);
+        const std::vector<NamedImage> bitmaps = PanelBitmaps(main);
+        auto paste = [&](std::string_view file, std::string_view key) {
+            for (const NamedImage& b : bitmaps) {
+                if (b.fileName != file) {
+                    continue;
+                }
+                for (const Control& c : AllControls()) {
+                    if (c.dialog == Dialog::Main && c.key == key) {
+                        p.drawImage(QPoint(c.rect.left, c.rect.top), b.image);
+                    }
+                }
+            }
+        };
+        paste("dengdown.bmp", "CONTROL_DengStaPic");
+        paste("3.bmp", "CONTROL_LightSlider");
+        paste("7.bmp", "CONTROL_SpeedSlider");
+        paste("kuosandown.bmp", "CONTROL_BLFXLStaPic");
+        paste("julong.bmp", "CONTROL_BLFXRStaPic");
+    }
+    const std::array<std::pair<const char*, QImage>, 5> previews{{
+        {"main.png", main},
+        {"composite-key.png", RenderScene(Dialog::Composite, Face::Normal, Page::Key)},
+        {"composite-macro.png", RenderScene(Dialog::Composite, Face::Normal, Page::Macro)},
+        {"profile.png", RenderBackground(Dialog::Profile)},
+        {"update.png", RenderBackground(Dialog::Update)},
+    }};
+    for (const auto& [name, image] : previews) {
+        // Outside the window shape the desktop shows through: make it transparent.
+        QImage shaped = image.convertToFormat(QImage::Format_ARGB32);
+        const QImage mask = WindowMask(image.size());
+        for (int y = 0; y < shaped.height(); ++y) {
+            for (int x = 0; x < shaped.width(); ++x) {
+                if (mask.pixel(x, y) == qRgb(255, 255, 255)) {
+                    shaped.setPixel(x, y, qRgba(0, 0, 0, 0));
+                }
+            }
+        }
+        if (WriteResult r = SaveImage(out, QString::fromLatin1(name), shaped); !r.ok) {
+            return r;
+        }
+    }
+    return {};
+}
+
+} // namespace tarvelon::skingen

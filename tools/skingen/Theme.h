@@ -1,0 +1,61 @@
+// The look of the skin: palette, fonts and the drawing of each kind of face.
+#pragma once
+
+#include "SkinLayout.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+
+namespace tarvelon::skingen {
+
+// Which picture is being drawn. Background shows every button at rest; the
+// four states are the full-dialog button pictures; Bank1/Bank2 are the pair
+// faces of the main window (first and second G-key bank).
+enum class Face { Background, Normal, Over, Down, Disable, Bank1, Bank2 };
+
+namespace palette {
+inline const QColor kOutside{11, 14, 18};
+inline const QColor kBodyTop{24, 29, 36};
+inline const QColor kBodyBottom{14, 17, 21};
+inline const QColor kCard{20, 24, 30};
+inline const QColor kLine{44, 52, 62};
+inline const QColor kLineSoft{32, 38, 46};
+inline const QColor kWell{10, 13, 17};
+inline const QColor kText{232, 238, 244};
+inline const QColor kTextDim{138, 149, 163};
+inline const QColor kTextFaint{78, 88, 100};
+inline const QColor kAccent{24, 210, 255};
+inline const QColor kAccentDeep{8, 140, 184};
+inline const QColor kAccent2{255, 122, 24};
+inline const QColor kDanger{229, 72, 77};
+} // namespace palette
+
+// UI font at a pixel size; hinted fully so that legends stay crisp at 1x.
+QFont UiFont(int pixelSize, QFont::Weight weight = QFont::Normal, bool condensed = false);
+QFont BrandFont(int pixelSize);
+
+// Window body, border and title band of a skinned dialog.
+void DrawWindowChrome(QPainter& p, QSize size, int titleHeight);
+// Shape picture: pure white outside the rounded window, black inside.
+QImage WindowMask(QSize size);
+// Raised card and recessed well.
+void DrawCard(QPainter& p, const QRect& r, int radius = 10);
+void DrawWell(QPainter& p, const QRect& r, int radius = 5);
+// A thin horizontal divider that fades at both ends.
+void DrawDivider(QPainter& p, int x1, int x2, int y);
+// Brand mark: hexagon with a keycap inside, in the accent colour.
+void DrawEmblem(QPainter& p, const QRectF& r, const QColor& accent);
+
+void DrawKeycap(QPainter& p, const QRect& r, std::string_view legend, Face face, const QColor& accent);
+void DrawButton(QPainter& p, const QRect& r, std::string_view legend, Kind kind, Face face);
+void DrawIndicator(QPainter& p, const QRect& r, std::string_view legend, Face face);
+// Vector glyph by name ("up", "win", "menu", "close", ...) centred in r.
+void DrawGlyph(QPainter& p, const QRectF& r, std::string_view name, const QColor& colour);
+// Legend text with an optional leading "@glyph " part, centred in r.
+void DrawLegend(QPainter& p, const QRect& r, std::string_view legend, const QFont& font,
+                const QColor& colour);
+
+} // namespace tarvelon::skingen
