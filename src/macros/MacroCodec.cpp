@@ -1,0 +1,294 @@
+#include "macros/MacroCodec.h"
+
+#include "keys/KeyTable.h"
+#include "skin/TextLookup.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace tarvelon::macros {
+namespace {
+
+constexpr uint16_t kDelayMask = 0x0FFF;
+constexpr unsigned kKindShift = 12;
+constexpr uint16_t kKindMask = 0x7;
+constexpr uint16_t kPressBit = 0x8000;
+
+constexpr uint8_t kKindMouse = 1;
+constexpr uint8_t kKindKey = 2;
+constexpr uint8_t kKindConsumer = 3;
+constexpr uint8_t kKindSystem = 4;
+
+uint16_t ReadU16(std::span<const uint8_t> bytes, std::size_t offset)
+{
+    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+void WriteU16(std::span<uint8_t> bytes, std::size_t offset, std::size_t value)
+{
+    bytes[offset] = static_cast<uint8_t>(value & 0xFF);
+    bytes[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+
+// Mouse usages of the key table and the entry bytes that carry them.
+struct MouseData
+{
+    uint16_t usage;
+    uint8_t b1;
+    uint8_t b2;
+};
+constexpr MouseData kMouseData[] = {
+    {0xF1, 0x01, 0x01}, // left button
+    {0xF2, 0x01, 0x02}, // right button
+    {0xF3, 0x01, 0x04}, // middle button
+    {0xF4, 0x05, 0x01}, // wheel up
+    {0xF5, 0x05, 0xFF}, // wheel down
+};
+
+// UTF-8 text of the language file as UTF-16; a malformed sequence gives U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text)
+{
+    std::u16string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
+        char32_t cp = length == 1   ? lead
+                      : length == 2 ? (lead & 0x1F)
+                      : length == 3 ? (lead & 0x0F)
+                                    : (lead & 0x07);
+        bool valid = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<uint8_t>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        constexpr char32_t kMinOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!valid || cp < kMinOfLength[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::u16string GeneratedName(const skin::TextLookup& texts, std::size_t number)
+{
+    const std::string prefix = texts.Text("MACRO_NEW_PREFIX");
+    const std::string digits = std::to_string(number);
+    return Utf8ToUtf16(prefix) + std::u16string(digits.begin(), digits.end());
+}
+
+std::size_t BodyBytes(const MacroRecord& macro, bool withNames)
+{
+    return kBodyHeaderBytes + kWireActionBytes * ActionCountOf(macro) +
+           (withNames ? 2 * MacroName(macro).size() : 0);
+}
+
+} // namespace
+
+MacroPayloadSizes MacroPayloadSize(std::span<const MacroRecord> macros)
+{
+    MacroPayloadSizes sizes;
+    sizes.withoutNames = kPayloadHeaderBytes + 2 * macros.size();
+    sizes.withNames = sizes.withoutNames;
+    for (const MacroRecord& macro : macros) {
+        sizes.withoutNames += BodyBytes(macro, false);
+        sizes.withNames += BodyBytes(macro, true);
+    }
+    return sizes;
+}
+
+uint16_t WireDelayField(uint32_t delayMs)
+{
+    return static_cast<uint16_t>(std::min<uint32_t>(delayMs / kDelayStepMs, kDelayMask));
+}
+
+keys::KeyMapEntry ActionEntry(uint16_t key)
+{
+    const keys::KeyUsageInfo usage = keys::KeyUsage(key);
+    switch (usage.usageClass) {
+    case keys::kUsageKeyboard:
+        if (const uint8_t bit = keys::ModifierBitOf(key); bit != 0) {
+            return {kKindKey, 0x01, bit};
+        }
+        return {kKindKey, 0x02, static_cast<uint8_t>(usage.usage)};
+    case keys::kUsageConsumer:
+        return {kKindConsumer, static_cast<uint8_t>(usage.usage & 0xFF),
+                static_cast<uint8_t>(usage.usage >> 8)};
+    case keys::kUsageDesktop:
+        return {kKindSystem, static_cast<uint8_t>(usage.usage & 0xFF),
+                static_cast<uint8_t>(usage.usage >> 8)};
+    case keys::kUsageMouse:
+        for (const MouseData& mouse : kMouseData) {
+            if (mouse.usage == usage.usage) {
+                return {kKindMouse, mouse.b1, mouse.b2};
+            }
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+std::array<uint8_t, kWireActionBytes> EncodeWireAction(const MacroAction& action)
+{
+    const keys::KeyMapEntry entry = ActionEntry(action.key);
+    uint16_t control =
+        static_cast<uint16_t>(WireDelayField(action.delay) | ((entry.kind & kKindMask) << kKindShift));
+    if (action.direction == kPress) {
+        control |= kPressBit;
+    }
+    return {static_cast<uint8_t>(control & 0xFF), static_cast<uint8_t>(control >> 8), entry.b1, entry.b2};
+}
+
+MacroAction DecodeWireAction(std::span<const uint8_t, kWireActionBytes> bytes)
+{
+    const auto control = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    MacroAction action;
+    action.delay = static_cast<uint32_t>(control & kDelayMask) * kDelayStepMs;
+    const auto kind = static_cast<uint8_t>((control >> kKindShift) & kKindMask);
+    action.key = keys::EntryKey({kind, bytes[2], bytes[3]});
+    action.direction = (control & kPressBit) ? kPress : kRelease;
+    return action;
+}
+
+std::size_t EncodeMacrosInto(std::span<const MacroRecord> macros, bool withNames, std::span<uint8_t> out)
+{
+    if (macros.size() > kMaxMacros) {
+        return 0;
+    }
+    const MacroPayloadSizes sizes = MacroPayloadSize(macros);
+    const std::size_t length = withNames ? sizes.withNames : sizes.withoutNames;
+    if (length > kMaxPayloadBytes || length > out.size()) {
+        return 0;
+    }
+
+    WriteU16(out, 0, kPayloadMagic);
+    WriteU16(out, 2, length);
+    WriteU16(out, 4, macros.size());
+    WriteU16(out, 6, withNames ? 1 : 0);
+    std::fill_n(out.begin() + 8, 8, uint8_t{0});
+
+    std::size_t offset = kPayloadHeaderBytes + 2 * macros.size();
+    for (std::size_t i = 0; i < macros.size(); ++i) {
+        const MacroRecord& macro = macros[i];
+        const std::size_t actionCount = ActionCountOf(macro);
+        const std::u16string_view name = withNames ? MacroName(macro) : std::u16string_view();
+
+        WriteU16(out, kPayloadHeaderBytes + 2 * i, offset);
+        WriteU16(out, offset, actionCount);
+        out[offset + 2] = macro.playCount;
+        out[offset + 3] = static_cast<uint8_t>(name.size());
+        offset += kBodyHeaderBytes;
+
+        for (std::size_t a = 0; a < actionCount; ++a) {
+            const auto wire = EncodeWireAction(macro.actions[a]);
+            std::copy(wire.begin(), wire.end(), out.begin() + static_cast<std::ptrdiff_t>(offset));
+            offset += kWireActionBytes;
+        }
+        for (const char16_t ch : name) {
+            WriteU16(out, offset, ch);
+            offset += 2;
+        }
+    }
+    return offset;
+}
+
+std::optional<std::vector<uint8_t>> EncodeMacros(std::span<const MacroRecord> macros, bool withNames)
+{
+    const MacroPayloadSizes sizes = MacroPayloadSize(macros);
+    const std::size_t length = withNames ? sizes.withNames : sizes.withoutNames;
+    if (macros.size() > kMaxMacros || length > kMaxPayloadBytes) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> payload(length);
+    if (EncodeMacrosInto(macros, withNames, payload) != length) {
+        return std::nullopt;
+    }
+    return payload;
+}
+
+std::size_t MacroPayloadLength(std::span<const uint8_t> header)
+{
+    if (header.size() < 4 || ReadU16(header, 0) != kPayloadMagic) {
+        return 0;
+    }
+    return std::max<std::size_t>(ReadU16(header, 2), kPayloadHeaderBytes);
+}
+
+std::vector<MacroRecord> DecodeMacros(std::span<const uint8_t> payload, const skin::TextLookup& texts,
+                                      std::size_t* damaged)
+{
+    std::vector<MacroRecord> macros;
+    std::size_t skipped = 0;
+    if (payload.size() >= kPayloadHeaderBytes && ReadU16(payload, 0) == kPayloadMagic) {
+        // Bytes past the stated length are not part of the payload; a stated
+        // length past the bytes read is cut to them.
+        const std::size_t limit = std::min<std::size_t>(ReadU16(payload, 2), payload.size());
+        const std::size_t count = ReadU16(payload, 4);
+        const std::size_t tableEnd = kPayloadHeaderBytes + 2 * count;
+        // The store holds at most 100 macros; any beyond are not read.
+        const std::size_t readable = std::min(count, kMaxMacros);
+        macros.reserve(readable);
+
+        for (std::size_t i = 0; i < readable; ++i) {
+            const std::size_t slot = kPayloadHeaderBytes + 2 * i;
+            if (slot + 2 > limit) {
+                skipped += readable - i; // the offset table itself is cut off
+                break;
+            }
+            const std::size_t body = ReadU16(payload, slot);
+            if (body < tableEnd || body + kBodyHeaderBytes > limit) {
+                ++skipped;
+                continue;
+            }
+            const std::size_t actionCount = ReadU16(payload, body);
+            const std::size_t nameLength = payload[body + 3];
+            const std::size_t actionsEnd = body + kBodyHeaderBytes + kWireActionBytes * actionCount;
+            if (actionCount > kMaxActions || actionsEnd + 2 * nameLength > limit) {
+                ++skipped;
+                continue;
+            }
+
+            MacroRecord& macro = macros.emplace_back();
+            macro.playCount = payload[body + 2];
+            macro.newFlag = 0;
+            macro.id = static_cast<uint16_t>(i + 1); // key maps play macros by payload position
+            macro.actionCount = static_cast<uint16_t>(actionCount);
+            for (std::size_t a = 0; a < actionCount; ++a) {
+                const std::size_t at = body + kBodyHeaderBytes + kWireActionBytes * a;
+                macro.actions[a] = DecodeWireAction(payload.subspan(at).first<kWireActionBytes>());
+            }
+            if (nameLength != 0) {
+                std::u16string name(nameLength, u'\0');
+                for (std::size_t c = 0; c < nameLength; ++c) {
+                    name[c] = static_cast<char16_t>(ReadU16(payload, actionsEnd + 2 * c));
+                }
+                SetMacroName(macro, name); // a name longer than a record holds is cut
+            } else {
+                SetMacroName(macro, GeneratedName(texts, i + 1));
+            }
+        }
+    }
+    if (damaged) {
+        *damaged = skipped;
+    }
+    return macros;
+}
+
+} // namespace tarvelon::macros
