@@ -43,7 +43,7 @@ QImage Slider(const QImage& background, const Rect& r, int position, const QColo
     QImage img = Backdrop(background, r);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
-    const qreal pad = 11.0, cy = r.height / 2.0;
+    const qreal pad = 13.0, cy = r.height / 2.0;
     const qreal span = r.width - 2 * pad;
     const qreal x = pad + span * position / 4.0;
     p.setPen(Qt::NoPen);
@@ -103,11 +103,11 @@ QImage Direction(const QImage& background, const Rect& r, bool outward, bool cho
     for (int side : {-1, 1}) {
         for (int ring = 0; ring < 2; ++ring) {
             const qreal d = 14 + ring * 12;
+            // The tip lies further out than the arms when spreading, further in when closing.
             const qreal tip = outward ? d + 5 : d - 5;
             QPolygonF chevron;
-            chevron << QPointF(c.x() + side * (outward ? d : tip), c.y() - 6)
-                    << QPointF(c.x() + side * (outward ? tip : d), c.y())
-                    << QPointF(c.x() + side * (outward ? d : tip), c.y() + 6);
+            chevron << QPointF(c.x() + side * d, c.y() - 6) << QPointF(c.x() + side * tip, c.y())
+                    << QPointF(c.x() + side * d, c.y() + 6);
             p.setBrush(Qt::NoBrush);
             p.setPen(
                 QPen(WithAlpha(ink, ring == 0 ? 255 : 150), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

@@ -163,7 +163,7 @@ void DrawUpdateChrome(QPainter& p, QSize size)
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     for (int i = 0; i < 3; ++i) {
-        const QPointF c(90 + i * 140, 150);
+        const QPointF c(90 + i * 140, 140);
         if (i < 2) {
             QLinearGradient line(c.x() + 22, 0, c.x() + 118, 0);
             line.setColorAt(0, WithAlpha(kAccent, 160));
@@ -180,7 +180,6 @@ void DrawUpdateChrome(QPainter& p, QSize size)
         p.drawText(QRectF(c.x() - 20, c.y() + 20, 40, 14), Qt::AlignCenter, QString::number(i + 1));
     }
     p.restore();
-    DrawDivider(p, 20, 440, 180);
 }
 
 // Page content of the key assignment editor; the page picture button covers
@@ -190,46 +189,53 @@ void DrawPage(QPainter& p, Page page)
     if (page == Page::None) {
         return;
     }
-    auto well = [&](std::string_view key) {
-        if (const Control* c = Find(Dialog::Composite, key)) {
-            DrawWell(p, ToQRect(c->rect));
-        }
-    };
     auto hint = [&](std::string_view key) {
         if (const Control* c = Find(Dialog::Composite, key)) {
             DrawHintBand(p, ToQRect(c->rect));
         }
     };
-    auto ghost = [&](const char* glyph, QRectF r) { DrawGlyph(p, r, glyph, WithAlpha(kAccent, 46)); };
+    auto ghost = [&](const char* glyph, QRectF r) { DrawGlyph(p, r, glyph, WithAlpha(kAccent, 34)); };
     switch (page) {
     case Page::Key:
-        well("FUNC_KEY_INPUT");
-        hint("TISHI_SINGLE_STATIC");
         hint("KEY_SETTING");
-        ghost("keyboard", QRectF(430, 168, 150, 130));
+        ghost("keyboard", QRectF(420, 180, 160, 140));
         break;
     case Page::Macro:
     case Page::MacroEdit:
-        well("FUNC_MACRO_LIST");
-        well("FUNC_MACRO_LIST2");
-        well("FUNC_MACRO_CYCLES");
         hint("KEY_SETTING");
         break;
     case Page::Media:
-        well("FUNC_MEDIA_SELECT");
         hint("MEDIA_SETTING_TISHI");
-        ghost("left", QRectF(120, 220, 70, 70));
-        ghost("right", QRectF(270, 220, 70, 70));
-        ghost("right", QRectF(420, 220, 70, 70));
+        ghost("prev", QRectF(96, 200, 96, 96));
+        ghost("play", QRectF(216, 200, 96, 96));
+        ghost("next", QRectF(336, 200, 96, 96));
+        ghost("volume", QRectF(456, 200, 96, 96));
         break;
     case Page::Function:
-        well("FUNC_FUNCTION_SELECT");
         hint("FUNCTION_KEY_SETTING_TISHI");
-        ghost("menu", QRectF(250, 200, 110, 110));
+        ghost("fn", QRectF(250, 190, 120, 120));
         break;
     case Page::None:
         break;
     }
+}
+
+Pane PaneOf(Page page)
+{
+    switch (page) {
+    case Page::Key:
+        return Pane::KeyPage;
+    case Page::Macro:
+    case Page::MacroEdit:
+        return Pane::MacroPage;
+    case Page::Media:
+        return Pane::MediaPage;
+    case Page::Function:
+        return Pane::FunctionPage;
+    case Page::None:
+        break;
+    }
+    return Pane::All;
 }
 
 std::string BankLegend(const Control& c, Face face)
@@ -269,9 +275,7 @@ void DrawControl(QPainter& p, const Control& c, Face face, Page page)
         DrawIndicator(p, r, c.legend, face == Face::Background ? Face::Disable : face);
         break;
     case Kind::Well:
-        if (c.dialog != Dialog::Composite) {
-            DrawWell(p, r);
-        }
+        DrawWell(p, r);
         break;
     case Kind::Label:
         if (c.legend == "@title") {
@@ -312,7 +316,7 @@ QImage RenderScene(Dialog dialog, Face face, Page page)
         break;
     }
     for (const Control& c : AllControls()) {
-        if (c.dialog == dialog) {
+        if (c.dialog == dialog && (c.pane == Pane::All || (page != Page::None && c.pane == PaneOf(page)))) {
             DrawControl(p, c, face, page);
         }
     }

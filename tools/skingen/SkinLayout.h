@@ -45,6 +45,10 @@ struct Rect
     }
 };
 
+// Page of the key assignment editor a control belongs to; its face is drawn
+// only in that page's pictures. Controls of every other dialog are on All.
+enum class Pane { All, KeyPage, MacroPage, MediaPage, FunctionPage };
+
 struct Control
 {
     Dialog dialog;
@@ -53,6 +57,7 @@ struct Control
     Kind kind;
     std::string_view legend; // text or glyph name shown on the face; "\n" splits two lines
     int keyIndex = 0;        // grid keys only: the key index of the key table
+    Pane pane = Pane::All;
 };
 
 struct DialogInfo

@@ -318,6 +318,48 @@ void DrawGlyph(QPainter& p, const QRectF& r, std::string_view name, const QColor
             }
         }
         p.drawRect(QRectF(c.x() - w * 0.5, c.y() + h - s * 0.12, w, k));
+    } else if (name == "prev" || name == "next" || name == "play") {
+        // Media keys: two triangles and a bar, or play and pause side by side.
+        const qreal a = s * 0.16;
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        auto tri = [&](qreal x, qreal dir) {
+            QPolygonF t;
+            t << QPointF(x, c.y() - a) << QPointF(x + dir * 1.5 * a, c.y()) << QPointF(x, c.y() + a);
+            p.drawPolygon(t);
+        };
+        if (name == "play") {
+            tri(c.x() - 1.9 * a, 1);
+            p.drawRect(QRectF(c.x() + 0.3 * a, c.y() - a, 0.5 * a, 2 * a));
+            p.drawRect(QRectF(c.x() + 1.3 * a, c.y() - a, 0.5 * a, 2 * a));
+        } else {
+            const qreal dir = name == "next" ? 1 : -1;
+            tri(c.x() - dir * 1.6 * a, dir);
+            tri(c.x() - dir * 0.1 * a, dir);
+            p.drawRect(QRectF(c.x() + dir * 1.45 * a - (dir < 0 ? 0.45 * a : 0), c.y() - a, 0.45 * a, 2 * a));
+        }
+    } else if (name == "volume") {
+        const qreal a = s * 0.12;
+        QPolygonF cone;
+        cone << QPointF(c.x() - 2.2 * a, c.y() - 0.7 * a) << QPointF(c.x() - 1.3 * a, c.y() - 0.7 * a)
+             << QPointF(c.x() - 0.2 * a, c.y() - 1.7 * a) << QPointF(c.x() - 0.2 * a, c.y() + 1.7 * a)
+             << QPointF(c.x() - 1.3 * a, c.y() + 0.7 * a) << QPointF(c.x() - 2.2 * a, c.y() + 0.7 * a);
+        p.setBrush(colour);
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(cone);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(pen);
+        for (int i = 1; i <= 2; ++i) {
+            const qreal rr = a * (0.9 + 0.9 * i);
+            p.drawArc(QRectF(c.x() - 0.6 * a - rr, c.y() - rr, 2 * rr, 2 * rr), -45 * 16, 90 * 16);
+        }
+    } else if (name == "fn") {
+        pen.setWidthF(std::max<qreal>(1.5, s / 16.0));
+        p.setPen(pen);
+        p.drawRoundedRect(QRectF(c.x() - s * 0.3, c.y() - s * 0.3, s * 0.6, s * 0.6), s * 0.08, s * 0.08);
+        QFont font = UiFont(std::max(8, static_cast<int>(s * 0.26)), QFont::Bold);
+        p.setFont(font);
+        p.drawText(r, Qt::AlignCenter, QStringLiteral("Fn"));
     } else if (name == "macro") {
         // Record dot inside a ring.
         p.drawEllipse(c, s * 0.2, s * 0.2);
@@ -360,7 +402,10 @@ void DrawLegend(QPainter& p, const QRect& r, std::string_view legend, const QFon
     p.setFont(font);
     p.setPen(colour);
     const QString qtext = ToQString(text);
-    const int glyphSize = glyph.empty() ? 0 : std::max(12, font.pixelSize() + 6);
+    // A glyph alone fills most of its button; beside text it matches the text.
+    const int glyphSize = glyph.empty()  ? 0
+                          : text.empty() ? std::min(r.width(), r.height()) * 3 / 5
+                                         : std::max(12, font.pixelSize() + 6);
     const int gap = (!glyph.empty() && !text.empty()) ? 6 : 0;
     const int textWidth = text.empty() ? 0 : p.fontMetrics().horizontalAdvance(qtext);
     const int total = glyphSize + gap + textWidth;
