@@ -103,6 +103,7 @@ void BM_FullUploadAt1msPerReport(benchmark::State& state)
 
     double seconds = 0;
     std::size_t exchanges = 0;
+    const auto latenessBefore = keyboard.Cable().DeliveryLateness();
     for (auto _ : state) {
         const std::size_t before = keyboard.Cable().WriteCount();
         const auto start = Clock::now();
@@ -122,6 +123,12 @@ void BM_FullUploadAt1msPerReport(benchmark::State& state)
     state.counters["exchanges_per_upload"] =
         static_cast<double>(exchanges) / static_cast<double>(state.iterations());
     state.counters["bound_ms"] = 1e3 * boundSeconds / static_cast<double>(state.iterations());
+    // How much of the excess is the simulated cable waking late, not the link.
+    const auto lateness = keyboard.Cable().DeliveryLateness() - latenessBefore;
+    state.counters["ratio_without_cable_lateness"] =
+        (seconds - std::chrono::duration<double>(lateness).count()) / boundSeconds;
+    state.counters["cable_late_us_per_exchange"] =
+        static_cast<double>(lateness.count()) / static_cast<double>(std::max<std::size_t>(exchanges, 1));
     link.Stop();
 }
 BENCHMARK(BM_FullUploadAt1msPerReport)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -272,6 +272,12 @@ int InProcessTransport::RejectedCalls() const
     return m_rejected;
 }
 
+std::chrono::microseconds InProcessTransport::DeliveryLateness() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::chrono::duration_cast<std::chrono::microseconds>(m_lateness);
+}
+
 void InProcessTransport::Drain()
 {
     std::unique_lock lock(m_mutex);
@@ -344,6 +350,7 @@ void InProcessTransport::CableThread()
         }
         Delivery delivery = std::move(m_queue.front());
         m_queue.pop_front();
+        m_lateness += std::chrono::steady_clock::now() - due;
         m_delivering = true;
         lock.unlock();
         Deliver(delivery);

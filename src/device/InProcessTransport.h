@@ -69,6 +69,9 @@ public:
     std::vector<Report> WrittenReports() const;
     std::size_t WriteCount() const;
     int RejectedCalls() const; // calls refused for a wrong CheckValue or bad argument
+    // How late, in total, the cable thread delivered replies after their due time
+    // (scheduling of the simulated cable, not of the link using it).
+    std::chrono::microseconds DeliveryLateness() const;
     // Waits until the cable thread has delivered everything queued so far.
     void Drain();
 
@@ -119,6 +122,7 @@ private:
     std::vector<Channel> m_channels;
     std::vector<Report> m_written;
     int m_rejected = 0;
+    std::chrono::steady_clock::duration m_lateness{};
     std::deque<Delivery> m_queue;
     bool m_delivering = false;
     bool m_stop = false;
