@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <utility>
 
 namespace tarvelon::skin {
@@ -110,7 +112,67 @@ int ClampIndex(int languageIndex)
                                                                                               : languageIndex;
 }
 
+// Case-insensitive names, as the INI engine compares them: keys are stored upper-cased.
+char AsciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+struct TransparentHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// "SECTION" + line break + "KEY", upper-cased; a line break never appears in a name.
+std::string IndexKey(std::string_view section, std::string_view key)
+{
+    std::string composed;
+    composed.reserve(section.size() + key.size() + 1);
+    for (const char c : section) {
+        composed.push_back(AsciiUpper(c));
+    }
+    composed.push_back('\n');
+    for (const char c : key) {
+        composed.push_back(AsciiUpper(c));
+    }
+    return composed;
+}
+
 } // namespace
+
+// A parsed language file with its values indexed by name, so a lookup is one hash probe.
+// Built once per parse; answers exactly as IniDocument::Find does (first section of a name,
+// first key of a name within it).
+class Language::Index
+{
+public:
+    explicit Index(platform::IniDocument document) : m_document(std::move(document))
+    {
+        for (const std::string& section : m_document.Sections()) {
+            for (const std::string& key : m_document.Keys(section)) {
+                if (const auto value = m_document.Find(section, key)) {
+                    m_values.emplace(IndexKey(section, key), *value);
+                }
+            }
+        }
+    }
+    Index(const Index&) = delete;
+    Index& operator=(const Index&) = delete;
+
+    std::optional<std::string_view> Find(std::string_view section, std::string_view key) const
+    {
+        const auto found = m_values.find(IndexKey(section, key));
+        if (found == m_values.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
+private:
+    platform::IniDocument m_document; // owns the text the views point into; never moved
+    std::unordered_map<std::string, std::string_view, TransparentHash, std::equal_to<>> m_values;
+};
 
 struct Language::Cache
 {
@@ -119,7 +181,7 @@ struct Language::Cache
         bool valid = false;
         FileStamp stamp;
         long long readAtNs = 0;
-        std::shared_ptr<const platform::IniDocument> document; // null when unreadable
+        std::shared_ptr<const Index> index; // null when unreadable
     };
     struct Registry
     {
@@ -128,6 +190,7 @@ struct Language::Cache
         long long readAtNs = 0;
         uint16_t id = 0;
     };
+    std::array<std::filesystem::path, kSupportedLanguages.size()> paths;
     std::array<File, kSupportedLanguages.size()> files;
     Registry registry;
 };
@@ -146,7 +209,13 @@ Language::Language(std::filesystem::path programFolder, platform::RegistryStore&
                    std::function<uint16_t()> systemLanguage)
     : m_programFolder(std::move(programFolder)), m_registry(registry),
       m_systemLanguage(std::move(systemLanguage)), m_cache(std::make_unique<Cache>())
-{}
+{
+    for (std::size_t i = 0; i < kSupportedLanguages.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Lang%04X.ini", static_cast<unsigned>(kSupportedLanguages[i]));
+        m_cache->paths[i] = m_programFolder / name;
+    }
+}
 
 Language::~Language() = default;
 
@@ -199,25 +268,22 @@ uint16_t Language::ChooseAndStore() const
 
 std::filesystem::path Language::FileFor(int languageIndex) const
 {
-    char name[32];
-    std::snprintf(
-        name, sizeof name, "Lang%04X.ini",
-        static_cast<unsigned>(kSupportedLanguages[static_cast<std::size_t>(ClampIndex(languageIndex))]));
-    return m_programFolder / name;
+    // The paths never change after construction, so they are read without the lock.
+    return m_cache->paths[static_cast<std::size_t>(ClampIndex(languageIndex))];
 }
 
-std::shared_ptr<const platform::IniDocument> Language::Document(int languageIndex) const
+std::shared_ptr<const Language::Index> Language::Document(int languageIndex) const
 {
-    const std::filesystem::path file = FileFor(languageIndex);
+    const std::filesystem::path& file = m_cache->paths[static_cast<std::size_t>(languageIndex)];
+    const auto stamp = StampOf(file);
     std::lock_guard lock(m_mutex);
     Cache::File& cached = m_cache->files[static_cast<std::size_t>(languageIndex)];
-    const auto stamp = StampOf(file);
     if (!stamp) {
         cached = {};
         return nullptr;
     }
     if (cached.valid && cached.stamp == *stamp && Settled(*stamp, cached.readAtNs)) {
-        return cached.document;
+        return cached.index;
     }
     // The time is taken before the read, so a settled copy is never older than its stamp says.
     const long long readAtNs = NowNs();
@@ -225,18 +291,17 @@ std::shared_ptr<const platform::IniDocument> Language::Document(int languageInde
     cached.valid = true;
     cached.stamp = *stamp;
     cached.readAtNs = readAtNs;
-    cached.document =
-        document ? std::make_shared<const platform::IniDocument>(std::move(*document)) : nullptr;
-    return cached.document;
+    cached.index = document ? std::make_shared<const Index>(std::move(*document)) : nullptr;
+    return cached.index;
 }
 
 std::string Language::Lookup(std::string_view section, std::string_view key, int languageIndex) const
 {
-    const auto document = Document(ClampIndex(languageIndex));
-    if (!document) {
+    const auto index = Document(ClampIndex(languageIndex));
+    if (!index) {
         return std::string(kMissingText);
     }
-    const auto value = document->Find(section, key);
+    const auto value = index->Find(section, key);
     if (!value) {
         return std::string(kMissingText);
     }

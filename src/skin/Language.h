@@ -13,7 +13,6 @@
 #include <string_view>
 
 namespace tarvelon::platform {
-class IniDocument;
 class RegistryStore;
 } // namespace tarvelon::platform
 
@@ -72,12 +71,13 @@ public:
     std::filesystem::path FileFor(int languageIndex) const;
 
 private:
+    class Index;
     struct Cache;
 
     uint16_t CurrentId() const;
     uint16_t ChooseAndStore() const;
     std::string Lookup(std::string_view section, std::string_view key, int languageIndex) const;
-    std::shared_ptr<const platform::IniDocument> Document(int languageIndex) const;
+    std::shared_ptr<const Index> Document(int languageIndex) const;
 
     std::filesystem::path m_programFolder;
     platform::RegistryStore& m_registry;
