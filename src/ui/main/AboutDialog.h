@@ -1,0 +1,45 @@
+// The about box: one at a time, modeless, labelled from the language file.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace tarvelon::platform {
+class Shell;
+}
+namespace tarvelon::skin {
+class Language;
+}
+
+namespace tarvelon::ui {
+
+class CAboutDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    CAboutDlg(std::string link, skin::Language& language, platform::Shell& shell,
+              std::function<void()> runHelp, QWidget* parent = nullptr);
+
+    // UM_LANGUAGE sets the texts; other messages do nothing.
+    int64_t Dispatch(uint32_t message, uint64_t wParam, int64_t lParam);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::string m_link;
+    skin::Language& m_language;
+    platform::Shell& m_shell;
+    std::function<void()> m_runHelp;
+    QLabel* m_intro = nullptr;     // control 1206
+    QLabel* m_copyright = nullptr; // control 1205
+    QLabel* m_linkLabel = nullptr; // control 1124
+    QPushButton* m_ok = nullptr;
+};
+
+} // namespace tarvelon::ui

@@ -1,0 +1,198 @@
+// Runs the real program as a process in a private copy of the program folder,
+// with its own HOME and XDG folders, message boxes logged to a file, and the
+// virtual keyboard as its keyboard.
+#pragma once
+
+#include "platform/InstanceChannel.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace tarvelon::testing {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline std::string ReadWholeFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+template <typename Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds limit = 15s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return pred();
+}
+
+class ProgramFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::random_device rd;
+        const std::string suffix = std::to_string(rd() % 1000000);
+        m_root = fs::temp_directory_path() / ("tarvelon-e2e-" + suffix);
+        m_program = m_root / "program";
+        fs::create_directories(m_program);
+        const fs::path source = TARVELON_PROGRAM_DIR;
+        for (const char* item : {"Skins", "Help", "Lang0409.ini", "Lang0804.ini", "libUsbBridge.so"})
+            if (fs::exists(source / item))
+                fs::copy(source / item, m_program / item, fs::copy_options::recursive);
+        // An executable name of its own: other runs of the program on this
+        // machine never meet this test's.
+        m_exeName = "TarvelonE2E" + suffix;
+        fs::copy_file(source / "Tarvelon", m_program / m_exeName);
+        fs::permissions(m_program / m_exeName, fs::perms::owner_all);
+        for (const char* dir : {"home", "config", "data", "runtime"})
+            fs::create_directories(m_root / dir);
+        fs::permissions(m_root / "runtime", fs::perms::owner_all);
+        m_promptLog = m_root / "prompts.log";
+        m_vkbdSocket = m_root / "runtime" / "vkbd.sock";
+
+        m_env = QProcessEnvironment::systemEnvironment();
+        Set("HOME", m_root / "home");
+        Set("XDG_CONFIG_HOME", m_root / "config");
+        Set("XDG_DATA_HOME", m_root / "data");
+        Set("XDG_RUNTIME_DIR", m_root / "runtime");
+        Set("TARVELON_PROMPT_LOG", m_promptLog);
+        Set("TARVELON_VKBD_SOCKET", m_vkbdSocket);
+        m_env.insert("QT_QPA_PLATFORM", "offscreen");
+        m_env.insert("USBBRIDGE_BACKEND", "virtual");
+        // English texts whatever the machine's locale.
+        m_env.insert("LANG", "en_US.UTF-8");
+        m_env.insert("LC_ALL", "en_US.UTF-8");
+        // This test talks to the program's instance socket, which lives in its runtime folder.
+        m_savedRuntime = std::getenv("XDG_RUNTIME_DIR")
+                             ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR"))
+                             : std::nullopt;
+        ::setenv("XDG_RUNTIME_DIR", (m_root / "runtime").c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* p : m_running) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+            delete p;
+        }
+        if (m_savedRuntime)
+            ::setenv("XDG_RUNTIME_DIR", m_savedRuntime->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+
+    void Set(const char* name, const fs::path& value)
+    {
+        m_env.insert(name, QString::fromStdString(value.string()));
+    }
+
+    QProcess* Launch(const fs::path& program, const QStringList& arguments, const fs::path& cwd = {})
+    {
+        auto* p = new QProcess;
+        p->setProcessEnvironment(m_env);
+        p->setProgram(QString::fromStdString(program.string()));
+        p->setArguments(arguments);
+        p->setWorkingDirectory(QString::fromStdString((cwd.empty() ? m_root : cwd).string()));
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start();
+        EXPECT_TRUE(p->waitForStarted(10000)) << program;
+        m_running.push_back(p);
+        return p;
+    }
+
+    // The program from the private program folder.
+    QProcess* Start(const QStringList& arguments, const fs::path& cwd = {})
+    {
+        return Launch(m_program / m_exeName, arguments, cwd);
+    }
+
+    // The virtual keyboard; true once it listens.
+    bool StartKeyboard(const QStringList& extra = {})
+    {
+        QStringList arguments{"serve", "--socket", QString::fromStdString(m_vkbdSocket.string())};
+        arguments += extra;
+        m_keyboard = Launch(fs::path(TARVELON_PROGRAM_DIR) / "tarvelon-vkbd", arguments);
+        return WaitFor([&] { return fs::exists(m_vkbdSocket); });
+    }
+
+    // Runs "tarvelon-vkbd ctl ..." against this test's keyboard; its output.
+    std::string KeyboardCtl(const QStringList& command)
+    {
+        QProcess ctl;
+        ctl.setProcessEnvironment(m_env);
+        QStringList arguments{"ctl", "--socket", QString::fromStdString(m_vkbdSocket.string())};
+        arguments += command;
+        ctl.start(QString::fromStdString((fs::path(TARVELON_PROGRAM_DIR) / "tarvelon-vkbd").string()),
+                  arguments);
+        ctl.waitForFinished(10000);
+        return ctl.readAllStandardOutput().toStdString();
+    }
+
+    void StopKeyboard()
+    {
+        if (m_keyboard) {
+            m_keyboard->terminate();
+            m_keyboard->waitForFinished(5000);
+        }
+    }
+
+    // The first instance is ready once its marked window listens.
+    bool Listening(QProcess* p) const
+    {
+        return fs::exists(m_root / "runtime" / "tarvelon-instance" /
+                          (std::to_string(p->processId()) + ".sock"));
+    }
+
+    // Asks the running program about its state (test builds only): 0 window
+    // shown, 1 tray icon id, 2 keyboard count, 3 about box open, 4 cached slot,
+    // 5 taskbar entry shown.
+    std::optional<int64_t> Query(QProcess* p, int64_t what)
+    {
+        return platform::SendToProcessWindow(static_cast<uint32_t>(p->processId()),
+                                             platform::WindowMessage{0x7E57, 0x54455354, what}, 3000);
+    }
+
+    static int Finish(QProcess* p, int ms = 20000)
+    {
+        if (!p->waitForFinished(ms))
+            return -1000;
+        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2000;
+    }
+
+    std::string Prompts() const { return ReadWholeFile(m_promptLog); }
+
+    fs::path m_root, m_program, m_promptLog, m_vkbdSocket;
+    std::string m_exeName;
+    QProcessEnvironment m_env;
+    std::vector<QProcess*> m_running;
+    QProcess* m_keyboard = nullptr;
+    std::optional<std::string> m_savedRuntime;
+};
+
+} // namespace tarvelon::testing

@@ -1,0 +1,155 @@
+// The connection monitor against a whole virtual keyboard in the process.
+#include "ui/main/ConnectionMonitor.h"
+
+#include "device/DeviceLink.h"
+#include "device/VirtualKeyboard.h"
+#include "platform/Prompts.h"
+#include "skin/TextLookup.h"
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tarvelon::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+class KeyTexts : public skin::TextLookup
+{
+public:
+    std::string Text(std::string_view key) const override { return "text:" + std::string(key); }
+    std::string Light(std::string_view key) const override { return std::string(key); }
+    std::string Mode(std::string_view key) const override { return std::string(key); }
+};
+
+// Records what the monitor asked of the window, in order.
+class RecordingWindow : public ConnectionMonitor::Window
+{
+public:
+    void SendDetached() override { Add("detached"); }
+    void SendProfile() override { Add("profile"); }
+    void PostOpen() override { Add("open"); }
+    void HideWindow() override { Add("hide"); }
+    void SetConnectionIcon(int iconId) override { Add("icon " + std::to_string(iconId)); }
+
+    std::vector<std::string> Calls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+
+private:
+    void Add(std::string call)
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back(std::move(call));
+    }
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_calls;
+};
+
+class ConnectionMonitorTest : public ::testing::Test
+{
+protected:
+    ConnectionMonitorTest() : link(keyboard.Functions()), monitor(link, prompt, texts, window)
+    {
+        link.Start();
+    }
+    ~ConnectionMonitorTest() override
+    {
+        monitor.Stop();
+        link.Stop();
+    }
+
+    void WaitIdle()
+    {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!monitor.Idle() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(monitor.Idle());
+    }
+
+    device::VirtualKeyboard keyboard;
+    device::DeviceLink link;
+    platform::ScriptedPrompt prompt;
+    KeyTexts texts;
+    RecordingWindow window;
+    ConnectionMonitor monitor;
+};
+
+TEST_F(ConnectionMonitorTest, ArrivalWaitsForInitialisationThenOpensOnce)
+{
+    monitor.OnKeyboardCount(1);
+    std::this_thread::sleep_for(200ms);
+    // Read and told, but the icon waits for the deferred initialisation.
+    EXPECT_EQ(window.Calls(), (std::vector<std::string>{"profile"}));
+    EXPECT_EQ(monitor.DeviceCount(), 0);
+
+    monitor.SetInitDone();
+    WaitIdle();
+    EXPECT_EQ(window.Calls(), (std::vector<std::string>{"profile", "icon 141", "open"}));
+    EXPECT_EQ(monitor.DeviceCount(), 1);
+    EXPECT_EQ(monitor.MacroCapacity(), 0x80u * 128u);
+    EXPECT_TRUE(monitor.StartHidden());
+
+    // Removal and a second arrival never bring the window up again.
+    monitor.OnKeyboardCount(0);
+    monitor.OnKeyboardCount(1);
+    WaitIdle();
+    EXPECT_EQ(window.Calls(), (std::vector<std::string>{"profile", "icon 141", "open", "detached", "hide",
+                                                        "icon 128", "profile", "icon 141"}));
+    EXPECT_TRUE(prompt.ShownTexts().empty());
+}
+
+TEST_F(ConnectionMonitorTest, UnchangedCountDoesNothing)
+{
+    monitor.SetInitDone();
+    monitor.SetStartHidden();
+    monitor.OnKeyboardCount(1);
+    monitor.OnKeyboardCount(1);
+    monitor.OnKeyboardCount(0);
+    monitor.OnKeyboardCount(0);
+    WaitIdle();
+    EXPECT_EQ(window.Calls(),
+              (std::vector<std::string>{"profile", "icon 141", "detached", "hide", "icon 128"}));
+}
+
+TEST_F(ConnectionMonitorTest, RemovalForgetsTheActiveSlot)
+{
+    monitor.SetInitDone();
+    monitor.OnKeyboardCount(1);
+    WaitIdle();
+    ASSERT_EQ(link.ReadActiveProfile(), 0);
+    ASSERT_EQ(link.CachedActiveProfile(), 0);
+    monitor.OnKeyboardCount(0);
+    WaitIdle();
+    EXPECT_EQ(link.CachedActiveProfile(), -1);
+}
+
+TEST_F(ConnectionMonitorTest, RefusedDefaultMatrixStillConnects)
+{
+    monitor.SetInitDone();
+    keyboard.Model().InjectFault(vkbd::FaultKind::StatusFF, 3);
+    monitor.OnKeyboardCount(1);
+    WaitIdle();
+    ASSERT_EQ(prompt.ShownTexts().size(), 1u);
+    EXPECT_EQ(prompt.ShownTexts()[0], "text:MAIN_DEFAULT_MATRIX_PROMPT");
+    EXPECT_EQ(window.Calls(), (std::vector<std::string>{"profile", "icon 141", "open"}));
+    EXPECT_EQ(monitor.DeviceCount(), 1);
+}
+
+TEST_F(ConnectionMonitorTest, StopEndsARunWaitingForInitialisation)
+{
+    monitor.OnKeyboardCount(1);
+    std::this_thread::sleep_for(100ms);
+    monitor.Stop(); // returns although initialisation never came
+    EXPECT_EQ(monitor.DeviceCount(), 0);
+}
+
+} // namespace
+} // namespace tarvelon::ui
