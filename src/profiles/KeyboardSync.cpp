@@ -1,0 +1,207 @@
+#include "profiles/KeyboardSync.h"
+
+#include "device/LinkResult.h"
+#include "macros/MacroCodec.h"
+#include "profiles/StoreCodec.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace tarvelon::profiles {
+
+namespace {
+
+constexpr int kSlotCount = static_cast<int>(keys::kSlotCount);
+
+std::span<keys::KeyRecord, keys::kRecordsPerBlock> BlockOf(StoreImage& image, int block)
+{
+    return std::span<keys::KeyRecord, keys::kRecordsPerBlock>(
+        image.records.data() + block * keys::kRecordsPerBlock, keys::kRecordsPerBlock);
+}
+
+// The keyboard's macro area: the first 16 bytes, then, when they carry the
+// magic, the stated length bounded by the macro capacity. nullopt when a read
+// fails: a keyboard that could not be read must not look like one without
+// macros, or the next Apply would erase them.
+std::optional<std::vector<uint8_t>> ReadMacroArea(KeyboardPort& keyboard)
+{
+    std::vector<uint8_t> payload(macros::kPayloadHeaderBytes, 0);
+    if (keyboard.CmdReadMacros(payload) != device::LINK_OK) {
+        return std::nullopt;
+    }
+    std::size_t length = macros::MacroPayloadLength(payload);
+    if (length <= macros::kPayloadHeaderBytes) {
+        return payload;
+    }
+    device::DeviceInfo info;
+    if (keyboard.CmdReadInfo(info) == device::LINK_OK && info.MacroCapacityBytes() > 0) {
+        length = std::min<std::size_t>(length, info.MacroCapacityBytes());
+    }
+    payload.assign(std::max(length, macros::kPayloadHeaderBytes), 0);
+    if (keyboard.CmdReadMacros(payload) != device::LINK_OK) {
+        return std::nullopt;
+    }
+    return payload;
+}
+
+// The applied store: the profile store's image with a fresh header, its
+// macros, and the strings of program and text records only.
+ProfileStore CopyForUpload(const ProfileStore& source)
+{
+    ProfileStore copy = source.Clone();
+    if (!copy.HasImage()) {
+        return copy;
+    }
+    uint64_t stringLength = 0;
+    for (std::size_t i = 0; i < kStoreRecordCount; ++i) {
+        if (!CarriesString(copy.Image()->records[i].type)) {
+            copy.ClearString(i);
+        } else {
+            stringLength += copy.String(i).byteLength;
+        }
+    }
+    StampHeader(copy.Image()->header, static_cast<uint16_t>(std::min(copy.Macros().size(), kStoreMaxMacros)),
+                static_cast<uint32_t>(std::min<uint64_t>(stringLength, UINT32_MAX)));
+    return copy;
+}
+
+void ShowTopMost(const ProfileServices& services, std::string_view key)
+{
+    services.prompt.Show(services.texts.Text(key), "", platform::PromptButtons::Ok, true);
+}
+
+} // namespace
+
+int BuildStoreFileFromKeyboard(KeyboardPort& keyboard, const keys::KeyMapBlock& defaultKeyMap,
+                               const skin::TextLookup& texts, const std::filesystem::path& path, FileIo& io)
+{
+    const int activeSlot = keyboard.ReadActiveProfile();
+    if (activeSlot < 0 || activeSlot > 3) {
+        return 0;
+    }
+    std::array<keys::KeyMapBlock, keys::kSlotCount> keyMaps{};
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (keyboard.CmdReadKeyMap(slot, keyMaps[slot]) != device::LINK_OK) {
+            return 0;
+        }
+    }
+    const std::optional<std::vector<uint8_t>> payload = ReadMacroArea(keyboard);
+    if (!payload) {
+        return 0;
+    }
+
+    ProfileStore store;
+    StoreImage& image = *store.Image();
+    image.records.fill(keys::KeyRecord{});
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        keys::DecodeKeyMap(keyMaps[slot], defaultKeyMap, BlockOf(image, slot));
+    }
+    store.Macros() = macros::DecodeMacros(*payload, texts);
+    return SaveStoreFile(path, store, io);
+}
+
+int LoadFromKeyboard(const ProfileServices& services, bool keepApply)
+{
+    FirstRunInitialisation(services.paths);
+    const int activeSlot = services.keyboard.ReadActiveProfile();
+    const std::filesystem::path storeFile = StoreFilePath(services.paths);
+    const bool built =
+        activeSlot >= 0 && BuildStoreFileFromKeyboard(services.keyboard, services.defaultKeyMap,
+                                                      services.texts, storeFile, services.Io()) == 1;
+    int result = 0;
+    {
+        std::lock_guard lock(services.stores.workingDataLock);
+        ProfileStore& store = services.stores.profileStore;
+        store.FreeAll();
+        if (built) {
+            result = LoadStoreFile(storeFile, store); // empty store when it fails
+        } else {
+            store.CreateEmpty();
+        }
+        services.RedrawGrid();
+    }
+    if (!keepApply) {
+        services.ClearApply();
+    }
+    return result;
+}
+
+int Upload(const ProfileServices& services, UploadScope scope)
+{
+    std::lock_guard workingLock(services.stores.workingDataLock);
+    std::lock_guard appliedLock(services.stores.appliedDataLock);
+    ProfileStore& applied = services.stores.appliedStore;
+    applied.FreeAll();
+    applied = CopyForUpload(services.stores.profileStore);
+    if (!applied.HasImage()) {
+        return 0;
+    }
+
+    std::vector<int> slots;
+    if (scope == UploadScope::AllSlots) {
+        slots = {0, 1, 2};
+    } else {
+        const int activeSlot = services.keyboard.ReadActiveProfile();
+        if (activeSlot < 0 || activeSlot >= kSlotCount) {
+            return 0;
+        }
+        slots = {activeSlot};
+    }
+    device::DeviceInfo info;
+    if (services.keyboard.CmdReadInfo(info) != device::LINK_OK) {
+        return 0;
+    }
+
+    // The payload form: with names when they fit, else without, else nothing.
+    const std::span<const macros::MacroRecord> macroList = applied.Macros();
+    const std::size_t capacity = info.MacroCapacityBytes();
+    const macros::MacroPayloadSizes sizes = macros::MacroPayloadSize(macroList);
+    const bool withNames = sizes.withNames <= capacity;
+    std::optional<std::vector<uint8_t>> payload;
+    if (sizes.withoutNames <= capacity) {
+        payload = macros::EncodeMacros(macroList, withNames);
+    }
+    if (!payload) {
+        ShowTopMost(services, "EXTRA_MACRO_TOO_LONG");
+        return 0;
+    }
+
+    std::vector<uint16_t> macroIds;
+    macroIds.reserve(macroList.size());
+    for (const macros::MacroRecord& macro : macroList) {
+        macroIds.push_back(macro.id);
+    }
+    std::vector<keys::KeyMapBlock> keyMaps;
+    for (int slot : slots) {
+        keyMaps.push_back(
+            keys::EncodeKeyMap(BlockOf(*applied.Image(), slot), services.defaultKeyMap, macroIds));
+    }
+
+    services.keyboard.CmdBeginWrite();
+    services.keyboard.CmdWriteMacros(*payload);
+    int last = device::LINK_NO_DEVICE;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        last = services.keyboard.CmdWriteKeyMap(slots[i], keyMaps[i]);
+    }
+    services.keyboard.CmdEndWrite();
+    if (!withNames) {
+        ShowTopMost(services, "EXTRA_PROFILE_SPACE_TIGHT");
+    }
+    return last == device::LINK_OK ? 1 : 0;
+}
+
+int Commit(const ProfileServices& services)
+{
+    std::lock_guard lock(services.stores.workingDataLock);
+    const int saved = SaveToStoreFile(services.stores, services.paths, false, services.Io());
+    const int uploaded = Upload(services, UploadScope::ActiveSlot);
+    if (saved == 1 && uploaded == 1) {
+        services.ClearApply();
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace tarvelon::profiles
