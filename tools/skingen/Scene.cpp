@@ -201,7 +201,9 @@ void DrawPage(QPainter& p, Page page)
         ghost("keyboard", QRectF(420, 180, 160, 140));
         break;
     case Page::Macro:
+        break;
     case Page::MacroEdit:
+        // In macro-edit mode the editor's hint label tells how to build a macro.
         hint("KEY_SETTING");
         break;
     case Page::Media:

@@ -41,22 +41,23 @@ struct Tone
 
 Tone ButtonTone(Kind kind, Face face)
 {
+    // The accent button is a deep cyan so that white captions, which the
+    // program draws on some dialogs, read as well as the skin's own legends.
     const bool primary = kind == Kind::Primary;
+    const QColor white(255, 255, 255);
     switch (face) {
     case Face::Over:
-        return primary ? Tone{QColor(110, 232, 255), QColor(24, 190, 238), QColor(170, 242, 255),
-                              QColor(4, 20, 28)}
-                       : Tone{QColor(44, 53, 64), QColor(31, 38, 46), kAccent, QColor(255, 255, 255)};
+        return primary ? Tone{QColor(44, 200, 244), QColor(14, 146, 192), QColor(150, 232, 255), white}
+                       : Tone{QColor(44, 53, 64), QColor(31, 38, 46), kAccent, white};
     case Face::Down:
-        return primary
-                   ? Tone{QColor(8, 136, 178), QColor(10, 158, 204), QColor(6, 110, 146), QColor(2, 14, 20)}
-                   : Tone{QColor(12, 42, 54), QColor(16, 52, 66), kAccent, kAccent};
+        return primary ? Tone{QColor(6, 92, 124), QColor(10, 118, 156), QColor(24, 170, 214),
+                              QColor(200, 240, 252)}
+                       : Tone{QColor(12, 42, 54), QColor(16, 52, 66), kAccent, kAccent};
     case Face::Disable:
         return {QColor(26, 30, 36), QColor(22, 26, 31), QColor(36, 42, 50), kTextFaint};
     default:
         return primary
-                   ? Tone{QColor(60, 222, 255), QColor(12, 170, 220), QColor(120, 234, 255),
-                          QColor(4, 20, 28)}
+                   ? Tone{QColor(24, 176, 222), QColor(10, 122, 164), QColor(96, 214, 248), white}
                    : Tone{QColor(38, 45, 54), QColor(27, 32, 39), QColor(54, 63, 75), QColor(222, 230, 238)};
     }
 }
@@ -407,7 +408,14 @@ void DrawLegend(QPainter& p, const QRect& r, std::string_view legend, const QFon
                           : text.empty() ? std::min(r.width(), r.height()) * 3 / 5
                                          : std::max(12, font.pixelSize() + 6);
     const int gap = (!glyph.empty() && !text.empty()) ? 6 : 0;
-    const int textWidth = text.empty() ? 0 : p.fontMetrics().horizontalAdvance(qtext);
+    int textWidth = text.empty() ? 0 : p.fontMetrics().horizontalAdvance(qtext);
+    // Shrink a legend that would not fit its button.
+    QFont fitted = font;
+    while (textWidth > 0 && glyphSize + gap + textWidth > r.width() - 8 && fitted.pixelSize() > 7) {
+        fitted.setPixelSize(fitted.pixelSize() - 1);
+        p.setFont(fitted);
+        textWidth = p.fontMetrics().horizontalAdvance(qtext);
+    }
     const int total = glyphSize + gap + textWidth;
     int x = r.left() + (r.width() - total) / 2;
     if (!glyph.empty()) {
@@ -582,7 +590,7 @@ void DrawButton(QPainter& p, const QRect& r, std::string_view legend, Kind kind,
     p.drawPath(shape);
     if (face == Face::Normal || face == Face::Over) {
         p.setClipPath(shape);
-        p.setPen(QPen(QColor(255, 255, 255, kind == Kind::Primary ? 90 : 22), 1));
+        p.setPen(QPen(QColor(255, 255, 255, kind == Kind::Primary ? 70 : 22), 1));
         p.drawLine(QPointF(rf.left() + 4, rf.top() + 1), QPointF(rf.right() - 4, rf.top() + 1));
         p.setClipping(false);
     }
