@@ -61,7 +61,8 @@ std::filesystem::path ResolveLinks(const std::filesystem::path& file)
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file)
 {
-    FdGuard fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking open: a FIFO planted where a file should be must not hang the reader.
+    FdGuard fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0) {
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 #include "platform/TextCodec.h"
 
 #include <cstdint>
+#include <mutex>
 
 namespace tarvelon::platform {
 namespace {
@@ -283,6 +284,9 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
         section.find(']') != std::string_view::npos) {
         return false;
     }
+    // Read-modify-write: two threads writing the same file must not lose each other's change.
+    static std::mutex writeMutex;
+    std::lock_guard guard(writeMutex);
     std::string bytes;
     if (std::error_code ec; std::filesystem::exists(file, ec)) {
         auto existing = ReadWholeFile(file);

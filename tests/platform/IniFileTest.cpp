@@ -5,6 +5,8 @@
 #include "platform/FileIo.h"
 
 #include <fstream>
+#include <sys/stat.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,31 @@ TEST(WriteProfileStringSafety, FailsWithoutFolderAndCreatesNothingElse)
         names.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{"x.ini"});
+}
+
+TEST(WriteProfileStringSafety, ConcurrentWritersKeepEveryKey)
+{
+    const auto file = test::FreshFolder("ini") / "shared.ini";
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&file, t] {
+            for (int i = 0; i < 25; ++i) {
+                WriteProfileString(file, "S", "k" + std::to_string(t) + "_" + std::to_string(i), "v");
+            }
+        });
+    }
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    EXPECT_EQ(IniDocument::Load(file)->Keys("S").size(), 100u);
+}
+
+TEST(ReadProfileString, AFifoInPlaceOfTheFileGivesTheDefaultWithoutHanging)
+{
+    const auto fifo = test::FreshFolder("ini") / "planted.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ReadProfileString(fifo, "S", "k", "#Error"), "#Error");
+    EXPECT_FALSE(WriteProfileString(fifo, "S", "k", "v"));
 }
 
 TEST(IniDocument, KeysAndSectionsInFileOrderFirstSpelling)

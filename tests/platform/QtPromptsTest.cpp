@@ -18,6 +18,12 @@
 
 #include <gtest/gtest.h>
 
+// Fontconfig keeps caches for the life of the process; that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 namespace tarvelon::platform {
 namespace {
 
