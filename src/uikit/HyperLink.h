@@ -1,0 +1,43 @@
+// A clickable link label that opens its address with the desktop.
+#pragma once
+
+#include <string>
+
+#include <QLabel>
+
+namespace tarvelon::platform {
+class Shell;
+}
+
+namespace tarvelon::uikit {
+
+class CHyperLink : public QLabel
+{
+    Q_OBJECT
+public:
+    // `shell` opens the address; it must outlive the label.
+    explicit CHyperLink(platform::Shell* shell, QWidget* parent = nullptr);
+
+    // The address opened on a click; the shown text is the address unless set.
+    void SetUrl(const QString& url);
+    QString Url() const { return m_url; }
+    void SetLinkText(const QString& text);
+    // Opens the address now; returns the shell's result (above 32 is success),
+    // or 0 when there is no address or no shell.
+    int Open();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void UpdateLook(bool hover);
+
+    platform::Shell* m_shell;
+    QString m_url;
+    QString m_text;
+    bool m_visited = false;
+};
+
+} // namespace tarvelon::uikit
