@@ -1,5 +1,7 @@
 #include "profiles/UserFolder.h"
 
+#include "platform/Paths.h"
+
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -16,6 +18,11 @@ fs::path LightFileName(const fs::path& folder, int slot)
 }
 
 } // namespace
+
+UserPaths UserPaths::FromEnvironment()
+{
+    return Under(platform::XdgDataHome(), platform::ProgramFolder());
+}
 
 UserPaths UserPaths::Under(const fs::path& dataHome, const fs::path& programFolder)
 {

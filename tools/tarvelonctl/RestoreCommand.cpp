@@ -1,0 +1,85 @@
+// tarvelonctl restore: a profile backup back onto the attached keyboard (all
+// three slots and the macros), checked before anything is written.
+#include "Commands.h"
+#include "profiles/BackupFile.h"
+#include "profiles/BackupRestore.h"
+#include "profiles/LanguageFileTexts.h"
+
+#include <mutex>
+#include <ostream>
+
+namespace tarvelon::tools {
+
+namespace {
+
+// Messages the restore would show in a box go to the error stream.
+class StreamPrompt : public platform::Prompt
+{
+public:
+    explicit StreamPrompt(std::ostream& out) : m_out(out) {}
+    platform::PromptAnswer Show(const std::string& text, const std::string&, platform::PromptButtons buttons,
+                                bool) override
+    {
+        m_out << "tarvelonctl: " << text << "\n";
+        return buttons == platform::PromptButtons::Ok ? platform::PromptAnswer::Ok
+                                                      : platform::PromptAnswer::No;
+    }
+
+private:
+    std::ostream& m_out;
+};
+
+} // namespace
+
+int RunRestore(std::span<const std::string_view> args, ToolContext& context)
+{
+    if (args.size() != 1 || args[0].empty()) {
+        context.Err() << "usage: tarvelonctl restore <file>\n";
+        return kExitSetup;
+    }
+    const std::filesystem::path file(args[0]);
+    const profiles::LanguageFileTexts texts(device::ProgramDir() / "Lang0409.ini");
+    StreamPrompt prompt(context.Err());
+
+    // Refuse a bad file before the keyboard is even opened.
+    std::string reason;
+    if (profiles::ValidateBackupFile(file, prompt, texts) != profiles::BACKUP_VALID ||
+        !profiles::ReadStoreFile(file, &reason)) {
+        context.Err() << "tarvelonctl: " << file.string() << " is not a profile backup that can be restored"
+                      << (reason.empty() ? std::string() : " (" + reason + ")") << "; nothing was written\n";
+        return kExitNoKeyboard;
+    }
+    int exitCode = kExitOk;
+    device::DeviceLink* link = context.AttachedKeyboard(exitCode);
+    if (link == nullptr) {
+        return exitCode;
+    }
+    keys::KeyMapBlock defaultMap = keys::BuiltInDefaultKeyMap();
+    if (link->CmdReadDefaultKeyMap(defaultMap) != device::LINK_OK) {
+        defaultMap = keys::BuiltInDefaultKeyMap();
+        context.Err()
+            << "tarvelonctl: the keyboard's default key map could not be read; using the built-in one\n";
+    }
+
+    profiles::ProfileStore profileStore;
+    profiles::ProfileStore appliedStore;
+    std::recursive_mutex workingDataLock;
+    std::recursive_mutex appliedDataLock;
+    profiles::StoreSet stores{profileStore, appliedStore, workingDataLock, appliedDataLock};
+    profiles::DeviceLinkPort port(*link);
+    const profiles::ProfileServices services{
+        stores, profiles::UserPaths::FromEnvironment(), port, prompt, texts, defaultMap};
+    const profiles::RestoreResult result = profiles::Restore(services, file);
+    if (!result.restored) {
+        return kExitNoKeyboard;
+    }
+    if (result.uploaded != 1) {
+        context.Err() << "tarvelonctl: the keyboard did not take the restored profiles\n";
+        return kExitDevice;
+    }
+    context.Out() << "Restored three slots and " << profileStore.Macros().size() << " macros from "
+                  << file.string() << " to the keyboard\n";
+    return kExitOk;
+}
+
+} // namespace tarvelon::tools
