@@ -1,5 +1,6 @@
 #include "FirmwareModel.h"
 
+#include "ModelCommands.h"
 #include "ModelMemory.h"
 
 #include <algorithm>
@@ -13,27 +14,6 @@ namespace {
 
 constexpr std::size_t kLogLimit = 100000;
 
-// Command codes of the vendor interface.
-enum : std::uint8_t {
-    kCmdBegin = 0x01,
-    kCmdEnd = 0x02,
-    kCmdReadInfo = 0x03,
-    kCmdWriteInfo = 0x04,
-    kCmdReadParams = 0x05,
-    kCmdWriteParams = 0x06,
-    kCmdReadKeyMap = 0x07,
-    kCmdWriteKeyMap = 0x08,
-    kCmdReadMacros = 0x09,
-    kCmdWriteMacros = 0x0A,
-    kCmdPlain0B = 0x0B,
-    kCmdPlain0C = 0x0C,
-    kCmdTest = 0x0D,
-    kCmdPlain0E = 0x0E,
-    kCmdReadDefaultKeyMap = 0x0F,
-    kCmdReadKeyColours = 0x10,
-    kCmdWriteKeyColours = 0x11,
-};
-
 constexpr std::uint8_t kBootMarker = 0xEE;
 
 std::uint16_t ReportChecksum(const Report& r)
@@ -42,12 +22,6 @@ std::uint16_t ReportChecksum(const Report& r)
     for (std::size_t i = 3; i < kReportSize; ++i)
         sum += r[i];
     return static_cast<std::uint16_t>(sum & 0xFFFFu);
-}
-
-// A window [address, address + length) that must lie inside an area.
-bool Fits(std::size_t address, std::size_t length, std::size_t areaSize)
-{
-    return address <= areaSize && length <= areaSize - address;
 }
 
 } // namespace
@@ -103,7 +77,6 @@ struct FirmwareModel::Impl
     ModelOptions options;
     ModelMemory memory;
     std::vector<std::uint8_t> lastStatus;
-    bool inFrame = false;
     bool dirty = false;
     unsigned dropCount = 0;
     unsigned codeCount = 0;
@@ -122,101 +95,7 @@ struct FirmwareModel::Impl
             log.pop_front();
         log.push_back(e);
     }
-
-    std::uint8_t Execute(std::uint8_t cmd, std::uint8_t length, std::uint16_t address, const Report& request,
-                         Report& reply);
 };
-
-std::uint8_t FirmwareModel::Impl::Execute(std::uint8_t cmd, std::uint8_t length, std::uint16_t address,
-                                          const Report& request, Report& reply)
-{
-    const std::uint8_t* in = request.data() + 8;
-    std::uint8_t* out = reply.data() + 8;
-    auto read = [&](const std::uint8_t* area, std::size_t size) {
-        if (!Fits(address, length, size))
-            return kStatusRefused;
-        std::copy_n(area + address, length, out);
-        return kStatusOk;
-    };
-    // Reads that always answer a full payload: whatever of the area lies
-    // under the 56 bytes, zeros beyond its end.
-    auto readFull = [&](const std::uint8_t* area, std::size_t size) {
-        if (!Fits(address, length, size))
-            return kStatusRefused;
-        std::copy_n(area + address, std::min(kPayloadSize, size - address), out);
-        return kStatusOk;
-    };
-    auto write = [&](std::uint8_t* area, std::size_t size) {
-        if (!Fits(address, length, size))
-            return kStatusRefused;
-        if (!std::equal(in, in + length, area + address)) {
-            std::copy_n(in, length, area + address);
-            dirty = true;
-        }
-        return kStatusOk;
-    };
-
-    ModelMemory& m = memory;
-    switch (cmd) {
-    case kCmdBegin:
-        inFrame = true;
-        return kStatusOk;
-    case kCmdEnd:
-        inFrame = false;
-        return kStatusOk;
-    case kCmdPlain0B:
-    case kCmdPlain0C:
-    case kCmdTest:
-    case kCmdPlain0E:
-        return kStatusOk;
-    case kCmdReadInfo:
-        return read(m.info.data(), m.info.size());
-    case kCmdWriteInfo: {
-        if (!Fits(address, length, kInfoSize))
-            return kStatusRefused;
-        std::array<std::uint8_t, kInfoSize> next = m.info;
-        std::copy_n(in, length, next.data() + address);
-        if (next[kInfoActiveSlot] >= kSlotCount)
-            return kStatusRefused;
-        // The firmware version, capacity and mode list are the keyboard's own
-        // facts: a written-back block leaves them as they are.
-        m.ApplyInfoWrite(next, options);
-        dirty = true;
-        return kStatusOk;
-    }
-    case kCmdReadParams:
-        return readFull(m.params.data(), m.params.size());
-    case kCmdWriteParams:
-        return write(m.params.data(), m.params.size());
-    case kCmdReadKeyMap:
-    case kCmdWriteKeyMap: {
-        const std::size_t block = address / kKeyMapStride;
-        const std::size_t offset = address % kKeyMapStride;
-        if (block >= kKeyMapCount || !Fits(offset, length, kKeyMapSize))
-            return kStatusRefused;
-        std::uint8_t* map = m.keyMaps[block].data();
-        if (cmd == kCmdReadKeyMap) {
-            std::copy_n(map + offset, length, out);
-        } else if (!std::equal(in, in + length, map + offset)) {
-            std::copy_n(in, length, map + offset);
-            dirty = true;
-        }
-        return kStatusOk;
-    }
-    case kCmdReadMacros:
-        return read(m.macros.data(), m.macros.size());
-    case kCmdWriteMacros:
-        return write(m.macros.data(), m.macros.size());
-    case kCmdReadDefaultKeyMap:
-        return read(m.defaultKeyMap.data(), m.defaultKeyMap.size());
-    case kCmdReadKeyColours:
-        return readFull(m.ActiveColours().data(), kColourBankSize * kColourBankCount);
-    case kCmdWriteKeyColours:
-        return write(m.ActiveColours().data(), kColourBankSize * kColourBankCount);
-    default:
-        return kStatusRefused;
-    }
-}
 
 FirmwareModel::FirmwareModel(ModelOptions options) : m_impl(std::make_unique<Impl>(std::move(options))) {}
 
@@ -275,7 +154,8 @@ std::optional<Report> FirmwareModel::HandleReport(std::span<const std::uint8_t> 
             else if (fault == Fault::FE)
                 status = kStatusBadReport;
             else // a dropped reply or a wrong code still means the keyboard did the work
-                status = m_impl->Execute(cmd, length, address, request, reply);
+                status = ExecuteCommand(m_impl->memory, m_impl->options, cmd, length, address, request, reply,
+                                        m_impl->dirty);
             if (fault == Fault::Code)
                 reply[3] = static_cast<std::uint8_t>(cmd ^ 0x80u);
 
@@ -405,7 +285,6 @@ void FirmwareModel::Reset()
     m_impl->dropCount = m_impl->codeCount = m_impl->statusFFCount = m_impl->statusFECount = 0;
     m_impl->log.clear();
     m_impl->lastStatus.clear();
-    m_impl->inFrame = false;
     m_impl->dirty = true;
 }
 

@@ -17,6 +17,10 @@
 //             0x11), one set of four banks per slot; reports address the
 //             banks of the active slot (info byte 10).
 //
+// Like a lenient firmware, the model takes writes inside and outside a
+// begin/end frame alike (0x01 and 0x02 only answer). Commands 0x0B, 0x0C,
+// 0x0D and 0x0E answer success and change nothing.
+//
 // Every member function is thread-safe.
 #pragma once
 
@@ -132,7 +136,10 @@ public:
     bool Load(const Area& area, std::span<const std::uint8_t> bytes);
     std::uint8_t ActiveSlot() const;
 
-    // Faults apply to the next `count` replies, in the order drop, code, status.
+    // Faults apply to the next `count` replies; when several are set, drop
+    // comes first, then code, then status ff, then fe. A dropped reply or one
+    // with another command code still means the keyboard carried the command
+    // out (the reply was lost); a status fault refuses it, changing nothing.
     void InjectFault(FaultKind kind, unsigned count);
     void ClearFaults();
     // A delay the transport adds before each reply (the model never sleeps).
