@@ -145,6 +145,12 @@ ParsedStore ParseStore(std::span<const uint8_t> bytes)
             return result;
         }
         store.SetString(i, text);
+        // A file we write never has more string bytes than its area; refusing
+        // such files keeps the memory a file can make us take bounded by its size.
+        if (store.StringTotal() > area.size()) {
+            result.error = "the strings are longer than the string area";
+            return result;
+        }
     }
     store.SetImage(std::move(image));
     result.store = std::move(store);

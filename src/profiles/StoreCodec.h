@@ -36,7 +36,9 @@ struct ParsedStore
 // read, and nothing the header promises is trusted: the bytes must hold the
 // macro records and the string area it announces, every macro's action count
 // must be at most 2000, and every program or text record must point inside
-// the string area at a string whose terminator lies inside it. Bytes after
+// the string area at a string whose terminator lies inside it, and the
+// strings together may not be longer than the area (records sharing a string
+// could otherwise make a small file take gigabytes). Bytes after
 // the promised length are ignored. The header's magic and checksum are not
 // checked here (backup files are validated before they are loaded).
 ParsedStore ParseStore(std::span<const uint8_t> bytes);

@@ -109,6 +109,7 @@ const DamageCase kDamageCases[] = {
          PutU32(b, 16, 24);
          b.resize(kFullLength - 2);
      }},
+    {"two records share the longer string", [](auto& b) { PutU32(b, kProgramA + 4, 12); }},
     {"macro claims 2001 actions", [](auto& b) { PutU16(b, 32832 + 16512 + 508, 2001); }},
 };
 
