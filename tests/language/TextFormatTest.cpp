@@ -3,6 +3,7 @@
 #include "skin/TextFormat.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -96,6 +97,70 @@ constexpr IntegerCase kIntegerCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, FormatIntegerTest, testing::ValuesIn(kIntegerCases));
+
+// The C library is the reference for every combination of flags, width, precision and length
+// on a spread of values; here the formats are the test's own, so snprintf may read them.
+std::string Reference(const std::string& format, std::string_view length, char conversion, long long value)
+{
+    char buffer[128] = {};
+    const bool isSigned = conversion == 'd' || conversion == 'i';
+    if (length == "l" || length == "ll") {
+        if (isSigned) {
+            std::snprintf(buffer, sizeof buffer, format.c_str(), value);
+        } else {
+            std::snprintf(buffer, sizeof buffer, format.c_str(), static_cast<unsigned long long>(value));
+        }
+    } else if (isSigned) {
+        std::snprintf(buffer, sizeof buffer, format.c_str(), static_cast<int>(value));
+    } else {
+        std::snprintf(buffer, sizeof buffer, format.c_str(), static_cast<unsigned>(value));
+    }
+    return buffer;
+}
+
+TEST(FormatIntegerAgainstCLibraryTest, AgreesOnEveryCombination)
+{
+    constexpr std::string_view kFlags[] = {"", "-", "+", " ", "#", "0", "-0", "+0", "#0", " -", "+ "};
+    constexpr std::string_view kWidths[] = {"", "1", "5", "12"};
+    constexpr std::string_view kPrecisions[] = {"", ".", ".0", ".3", ".10"};
+    constexpr std::string_view kLengths[] = {"", "h", "hh", "l", "ll"};
+    constexpr char kConversions[] = {'d', 'i', 'u', 'x', 'X', 'o'};
+    constexpr long long kValues[] = {0,
+                                     1,
+                                     -1,
+                                     42,
+                                     -42,
+                                     255,
+                                     65535,
+                                     70000,
+                                     2147483647,
+                                     -2147483648LL,
+                                     9223372036854775807LL,
+                                     -9223372036854775807LL - 1};
+    int mismatches = 0;
+    for (const auto flags : kFlags) {
+        for (const auto width : kWidths) {
+            for (const auto precision : kPrecisions) {
+                for (const auto length : kLengths) {
+                    for (const char conversion : kConversions) {
+                        const std::string format = "<%" + std::string(flags) + std::string(width) +
+                                                   std::string(precision) + std::string(length) + conversion +
+                                                   ">";
+                        for (const long long value : kValues) {
+                            const std::string expected = Reference(format, length, conversion, value);
+                            const std::string actual = FormatText(format, value);
+                            if (actual != expected && ++mismatches <= 10) {
+                                ADD_FAILURE() << format << " with " << value << ": \"" << actual
+                                              << "\", expected \"" << expected << '"';
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
 
 struct StringCase
 {
