@@ -31,9 +31,9 @@ extern "C" void OnStopSignal(int)
         g_server->Stop();
 }
 
-void PrintUsage()
+void PrintUsage(std::FILE* to = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "usage: tarvelon-vkbd serve [--socket PATH] [--state FILE] [--firmware 0xVVVV] "
                  "[--capacity UNITS] [--modes 1,2,3,...] [--latency-us N]\n"
                  "       tarvelon-vkbd ctl [--socket PATH] %s\n",
@@ -140,6 +140,11 @@ int Control(std::vector<std::string> args)
         }
         std::stringstream text;
         text << file.rdbuf();
+        // The largest area in hex is far below this; anything bigger is not a dump.
+        if (text.str().size() > wire::kMaxPayload / 2) {
+            std::fprintf(stderr, "tarvelon-vkbd: %s is too large for any memory area\n", args.back().c_str());
+            return kUsageError;
+        }
         args.back() = text.str();
     }
 
@@ -183,6 +188,10 @@ int main(int argc, char** argv)
     }
     const std::string mode = args[0];
     args.erase(args.begin());
+    if (mode == "--help" || mode == "-h") {
+        PrintUsage(stdout);
+        return 0;
+    }
     if (mode == "serve")
         return Serve(args);
     if (mode == "ctl")

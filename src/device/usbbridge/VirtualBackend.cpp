@@ -114,7 +114,10 @@ void VirtualBackend::Run(int fd)
                 m_fd = -1;
             }
             fd = -1;
-            SetPlugged(false); // end of stream: the cable is pulled
+            if (m_stopping.load())
+                m_plugged.store(false); // shutting down: nobody is told of a removal
+            else
+                SetPlugged(false); // end of stream: the cable is pulled
             continue;
         }
         WaitForDaemon(backoffMs);
