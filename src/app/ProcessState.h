@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/InstallPaths.h"
+#include "profiles/ProfileStore.h"
 
 #include <memory>
 #include <mutex>
@@ -41,6 +42,10 @@ struct ProcessState
     std::optional<std::recursive_mutex> workingDataLock;
     // Guards the applied copy, the one written to the keyboard. Taken after workingDataLock.
     std::optional<std::recursive_mutex> appliedDataLock;
+
+    // The key assignments and macros being edited, and the copy last uploaded.
+    profiles::ProfileStore profileStore;
+    profiles::ProfileStore appliedStore;
 
     std::unique_ptr<platform::NamedMutex> instanceMutex;
     bool startHidden = false;

@@ -1,7 +1,7 @@
 #include "app/TarvelonApp.h"
 
 #include "app/PlatformInstanceOps.h"
-#include "app/StandInWindow.h"
+#include "app/ProfileDataPort.h"
 #include "app/TestHooks.h"
 #include "platform/NamedMutex.h"
 #include "platform/Paths.h"
@@ -12,6 +12,9 @@
 #include "platform/SystemLanguage.h"
 #include "profiles/UserFolder.h"
 #include "skin/Language.h"
+#include "ui/main/MainDialog.h"
+
+#include <atomic>
 
 #include <QApplication>
 
@@ -53,21 +56,29 @@ int CTarvelonApp::Run(int& argc, char** argv)
                             [] { return platform::SystemDefaultLanguageId(); });
 
     // Per-user paths and the first-run provisioning of the user folder.
-    profiles::FirstRunInitialisation(
-        profiles::UserPaths::Under(platform::XdgDataHome(), s.paths.programFolder));
+    const profiles::UserPaths userPaths =
+        profiles::UserPaths::Under(platform::XdgDataHome(), s.paths.programFolder);
+    profiles::FirstRunInitialisation(userPaths);
 
     std::unique_ptr<platform::Prompt> prompt = MakePromptForThisRun();
+    ProfileDataPort data(s, language, *prompt, userPaths);
+    std::atomic<bool> startHidden{s.startHidden};
 
-    auto window = std::make_unique<StandInWindow>(StandInWindow::Services{
+    auto window = std::make_unique<ui::CTarvelonDlg>(ui::CTarvelonDlg::Services{
+        s.paths.programFolder,
+        s.paths.helpFolder,
+        s.paths.mainSkinFile,
         language,
         *prompt,
-        [] { return 0; },
-        [&s] {
-            // The ordered end of the running instance.
-            s.instanceMutex.reset();
-        },
+        *shell,
+        data,
+        [&s] { s.instanceMutex.reset(); },
+        startHidden,
+        {},
     });
-    window->Publish();
+    // Conditions the program cannot live without end the process inside.
+    window->InitDialog();
+    data.SetKeyboard(window->Link(), [w = window.get()] { return w->Monitor()->DefaultKeyMap(); });
 
     // 6: the modal run is the life of the process; the window stays hidden
     // until the Open action.

@@ -8,6 +8,7 @@
 #include "device/LinkEvents.h"
 #include "platform/InstanceChannel.h"
 #include "skin/BaseDialog.h"
+#include "skin/PngButton.h"
 #include "skin/SkinSurfaces.h"
 #include "ui/main/ConnectionMonitor.h"
 
