@@ -218,7 +218,7 @@ const BitmapCase kBitmaps[] = {
     {"hong.bmp", "CONTROL_HONGPIC"},       {"huangok.bmp", "CONTROL_HUANGPIC"},
     {"lv.bmp", "CONTROL_LVPIC"},           {"lanok.bmp", "CONTROL_LANPIC"},
     {"dengup.bmp", "CONTROL_DengStaPic"},  {"dengdown.bmp", "CONTROL_DengStaPic"},
-    {"jdt1.bmp", "CONTROL_BusyStaPic"},    {"jdt10.bmp", "CONTROL_BusyStaPic"},
+    {"jdt1.bmp", "CONTROL_BUSY"},          {"jdt10.bmp", "CONTROL_BUSY"},
 };
 
 class SkinBitmapTest : public ::testing::TestWithParam<BitmapCase>

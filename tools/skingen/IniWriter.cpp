@@ -46,7 +46,10 @@ std::string_view NoteFor(std::string_view key)
         return "; G keys, positions 0-8. main_color0.jpg shows them as the first bank (G1-G9,\r\n"
                "; cyan), main_color1.jpg as the second bank (G10-G18, orange).\r\n";
     }
-    if (key == "CONTROL_BusyStaPic") {
+    if (key == "WEB_1") {
+        return "; Web buttons 1219-1221.\r\n";
+    }
+    if (key == "CONTROL_BUSY") {
         return "; Busy indicator (static 1177), frames jdt1.bmp-jdt10.bmp.\r\n";
     }
     if (key == "CONTROL_DengStatic") {

@@ -316,7 +316,7 @@ std::vector<NamedImage> PanelBitmaps(const QImage& background)
     const Rect lamp = RectOf("CONTROL_DengStaPic");
     out.push_back({"dengup.bmp", Switch(background, lamp, false)});
     out.push_back({"dengdown.bmp", Switch(background, lamp, true)});
-    const Rect busy = RectOf("CONTROL_BusyStaPic");
+    const Rect busy = RectOf("CONTROL_BUSY");
     for (int i = 0; i < 10; ++i) {
         out.push_back({"jdt" + std::to_string(i + 1) + ".bmp", BusyFrame(background, busy, i)});
     }

@@ -273,6 +273,9 @@ void DrawControl(QPainter& p, const Control& c, Face face, Page page)
             DrawButton(p, r, c.legend, c.kind, face);
         }
         break;
+    case Kind::Link:
+        DrawLink(p, r, c.legend, face);
+        break;
     case Kind::Indicator:
         DrawIndicator(p, r, c.legend, face == Face::Background ? Face::Disable : face);
         break;

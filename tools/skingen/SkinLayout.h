@@ -21,6 +21,7 @@ enum class Kind {
     Icon,      // small title-bar button; legend names the glyph
     Slanted,   // profile manager button: the program draws its own slanted text
     Indicator, // lock / bank LED, never clicked
+    Link,      // web link in the footer: text that lights up under the pointer
     Flip,      // flip toggle next to the flip keys
     Label,     // text the program draws; background stays plain
     Well,      // edit, combo box or list that is always shown: a recessed plate
@@ -99,6 +100,6 @@ inline constexpr int kArrowSpriteWidth = 80;
 inline constexpr int kArrowSpriteHeight = 40;
 
 // Address behind the hidden web button and the about box link.
-inline constexpr std::string_view kProductLink = "https://github.com/tarvelon/tarvelon";
+inline constexpr std::string_view kProductLink = "https://nivora.example/x1";
 
 } // namespace tarvelon::skingen

@@ -631,6 +631,27 @@ void DrawButton(QPainter& p, const QRect& r, std::string_view legend, Kind kind,
     p.restore();
 }
 
+void DrawLink(QPainter& p, const QRect& r, std::string_view legend, Face face)
+{
+    p.save();
+    QFont font = UiFont(10, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    const bool lit = face == Face::Over || face == Face::Down;
+    const QColor ink = face == Face::Disable ? kTextFaint
+                       : face == Face::Down  ? kAccentDeep.lighter(130)
+                       : lit                 ? kAccent
+                                             : kTextDim;
+    p.setFont(font);
+    p.setPen(ink);
+    const QString text = ToQString(legend);
+    p.drawText(r, Qt::AlignCenter, text);
+    if (lit) {
+        const int w = p.fontMetrics().horizontalAdvance(text);
+        p.fillRect(QRect(r.center().x() - w / 2, r.bottom() - 3, w, 1), ink);
+    }
+    p.restore();
+}
+
 void DrawIndicator(QPainter& p, const QRect& r, std::string_view legend, Face face)
 {
     p.save();

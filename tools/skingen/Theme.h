@@ -51,6 +51,8 @@ void DrawEmblem(QPainter& p, const QRectF& r, const QColor& accent);
 
 void DrawKeycap(QPainter& p, const QRect& r, std::string_view legend, Face face, const QColor& accent);
 void DrawButton(QPainter& p, const QRect& r, std::string_view legend, Kind kind, Face face);
+// Footer web link: dim text, lit and underlined under the pointer.
+void DrawLink(QPainter& p, const QRect& r, std::string_view legend, Face face);
 void DrawIndicator(QPainter& p, const QRect& r, std::string_view legend, Face face);
 // Vector glyph by name ("up", "win", "menu", "close", ...) centred in r.
 void DrawGlyph(QPainter& p, const QRectF& r, std::string_view name, const QColor& colour);

@@ -132,6 +132,7 @@ private:
         case Kind::Slanted:
         case Kind::Flip:
         case Kind::Indicator:
+        case Kind::Link:
             Decorate(key, BindButton(key, text));
             break;
         case Kind::Label:

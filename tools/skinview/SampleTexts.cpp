@@ -14,6 +14,14 @@ struct Sample
 
 constexpr auto kSamples = std::to_array<Sample>({
     {"Main.ini", "FUNC_PROFILES", "Profiles"},
+    {"Main.ini", "FUNC_PROFILE1", "Profile 1"},
+    {"Main.ini", "FUNC_PROFILE2", "Profile 2"},
+    {"Main.ini", "FUNC_PROFILE3", "Profile 3"},
+    {"Main.ini", "FUNC_DEFAULT", "Default"},
+    {"Main.ini", "FUNC_MACRO", "Macro"},
+    {"Main.ini", "CONTROL_OK", "OK"},
+    {"Main.ini", "CONTROL_CANCEL", "Cancel"},
+    {"Main.ini", "CONTROL2_APPLY", "Apply"},
     {"Main.ini", "CONTROL_DengStatic", "Lighting"},
     {"Main.ini", "CONTROL_XGcombox", "Ripple"},
     {"Main.ini", "CONTROL_LightStatic", "Brightness"},
