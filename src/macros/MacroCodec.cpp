@@ -4,6 +4,7 @@
 #include "skin/TextLookup.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -93,6 +94,74 @@ std::u16string GeneratedName(const skin::TextLookup& texts, std::size_t number)
     return Utf8ToUtf16(prefix) + std::u16string(digits.begin(), digits.end());
 }
 
+// Internal, so the per-action loops inline it.
+uint16_t DelayField(uint32_t delayMs)
+{
+    return static_cast<uint16_t>(std::min<uint32_t>(delayMs / kDelayStepMs, kDelayMask));
+}
+
+// Per-key entries and per-byte keys for the per-action hot paths, built once
+// from the key table so they cannot disagree with it.
+constexpr std::size_t kTabledKeys = 0x300; // every key index that has a row or is a G key
+
+// Second bytes that decide an entry's key apart from the third byte; every
+// other second byte behaves alike.
+constexpr uint8_t kB1Representatives[] = {0x01, 0x02, 0x05, 0xA2, 0x00};
+constexpr std::size_t kB1Groups = std::size(kB1Representatives);
+constexpr uint16_t kByUsage = 0xFFFF;
+
+// Every usage of the consumer list lies below this.
+constexpr std::size_t kTabledConsumerUsages = 0x400;
+
+struct WireTables
+{
+    // The wire word of a press-less, delay-less action on each key: kind in
+    // bits 12-14, the two data bytes in bits 16-31.
+    std::array<uint32_t, kTabledKeys> wireOfKey{};
+    // Key of each entry by kind (0-7), second-byte group and third byte; the
+    // consumer and system entries, whose usage spans both bytes, point to the
+    // usage tables instead (kByUsage).
+    std::array<uint8_t, 256> groupOfB1{};
+    std::array<uint16_t, 8 * kB1Groups * 256> keyOfEntry{};
+    std::array<uint16_t, kTabledConsumerUsages> keyOfConsumerUsage{};
+    std::array<uint16_t, 256> keyOfSystemUsage{};
+};
+
+const WireTables& Tables()
+{
+    static const WireTables tables = [] {
+        WireTables t;
+        for (std::size_t key = 0; key < kTabledKeys; ++key) {
+            const keys::KeyMapEntry entry = ActionEntry(static_cast<uint16_t>(key));
+            t.wireOfKey[key] = (uint32_t{entry.kind} << kKindShift) | (uint32_t{entry.b1} << 16) |
+                               (uint32_t{entry.b2} << 24);
+        }
+        t.groupOfB1.fill(kB1Groups - 1);
+        for (std::size_t group = 0; group + 1 < kB1Groups; ++group) {
+            t.groupOfB1[kB1Representatives[group]] = static_cast<uint8_t>(group);
+        }
+        for (uint8_t kind = 0; kind < 8; ++kind) {
+            for (std::size_t group = 0; group < kB1Groups; ++group) {
+                for (std::size_t b2 = 0; b2 < 256; ++b2) {
+                    const bool byUsage = kind == kKindConsumer || kind == kKindSystem;
+                    t.keyOfEntry[(kind * kB1Groups + group) * 256 + b2] =
+                        byUsage ? kByUsage
+                                : keys::EntryKey({kind, kB1Representatives[group], static_cast<uint8_t>(b2)});
+                }
+            }
+        }
+        for (std::size_t usage = 0; usage < kTabledConsumerUsages; ++usage) {
+            t.keyOfConsumerUsage[usage] =
+                keys::KeyFromUsage(keys::kUsageConsumer, static_cast<uint16_t>(usage));
+        }
+        for (std::size_t usage = 0; usage < 256; ++usage) {
+            t.keyOfSystemUsage[usage] = keys::KeyFromUsage(keys::kUsageDesktop, static_cast<uint16_t>(usage));
+        }
+        return t;
+    }();
+    return tables;
+}
+
 std::size_t BodyBytes(const MacroRecord& macro, bool withNames)
 {
     return kBodyHeaderBytes + kWireActionBytes * ActionCountOf(macro) +
@@ -115,7 +184,7 @@ MacroPayloadSizes MacroPayloadSize(std::span<const MacroRecord> macros)
 
 uint16_t WireDelayField(uint32_t delayMs)
 {
-    return static_cast<uint16_t>(std::min<uint32_t>(delayMs / kDelayStepMs, kDelayMask));
+    return DelayField(delayMs);
 }
 
 keys::KeyMapEntry ActionEntry(uint16_t key)
@@ -147,24 +216,51 @@ keys::KeyMapEntry ActionEntry(uint16_t key)
 
 std::array<uint8_t, kWireActionBytes> EncodeWireAction(const MacroAction& action)
 {
-    const keys::KeyMapEntry entry = ActionEntry(action.key);
-    uint16_t control =
-        static_cast<uint16_t>(WireDelayField(action.delay) | ((entry.kind & kKindMask) << kKindShift));
-    if (action.direction == kPress) {
-        control |= kPressBit;
-    }
-    return {static_cast<uint8_t>(control & 0xFF), static_cast<uint8_t>(control >> 8), entry.b1, entry.b2};
+    std::array<uint8_t, kWireActionBytes> bytes{};
+    EncodeWireActions({&action, 1}, bytes);
+    return bytes;
 }
 
 MacroAction DecodeWireAction(std::span<const uint8_t, kWireActionBytes> bytes)
 {
-    const auto control = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
     MacroAction action;
-    action.delay = static_cast<uint32_t>(control & kDelayMask) * kDelayStepMs;
-    const auto kind = static_cast<uint8_t>((control >> kKindShift) & kKindMask);
-    action.key = keys::EntryKey({kind, bytes[2], bytes[3]});
-    action.direction = (control & kPressBit) ? kPress : kRelease;
+    DecodeWireActions(bytes, {&action, 1});
     return action;
+}
+
+void EncodeWireActions(std::span<const MacroAction> actions, std::span<uint8_t> out)
+{
+    const WireTables& tables = Tables();
+    uint8_t* at = out.data();
+    for (const MacroAction& action : actions) {
+        const uint32_t word = (action.key < kTabledKeys ? tables.wireOfKey[action.key] : 0u) |
+                              DelayField(action.delay) | (action.direction == kPress ? kPressBit : 0u);
+        std::memcpy(at, &word, sizeof word); // little-endian, as the records themselves
+        at += kWireActionBytes;
+    }
+}
+
+void DecodeWireActions(std::span<const uint8_t> wire, std::span<MacroAction> out)
+{
+    const WireTables& tables = Tables();
+    const uint8_t* at = wire.data();
+    for (MacroAction& action : out) {
+        uint32_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        const auto kind = static_cast<uint8_t>((word >> kKindShift) & kKindMask);
+        const auto b1 = static_cast<uint8_t>(word >> 16);
+        const auto b2 = static_cast<uint8_t>(word >> 24);
+        uint16_t key = tables.keyOfEntry[(kind * kB1Groups + tables.groupOfB1[b1]) * 256 + b2];
+        if (key == kByUsage) {
+            // Usages past the tables name no key; the tables' last slots hold 0.
+            const uint32_t usage = word >> 16;
+            key = kind == kKindConsumer
+                      ? tables.keyOfConsumerUsage[std::min<uint32_t>(usage, kTabledConsumerUsages - 1)]
+                      : tables.keyOfSystemUsage[std::min<uint32_t>(usage, 0xFF)];
+        }
+        action = {(word & kDelayMask) * kDelayStepMs, key, (word & kPressBit) ? kPress : kRelease};
+        at += kWireActionBytes;
+    }
 }
 
 std::size_t EncodeMacrosInto(std::span<const MacroRecord> macros, bool withNames, std::span<uint8_t> out)
@@ -196,11 +292,8 @@ std::size_t EncodeMacrosInto(std::span<const MacroRecord> macros, bool withNames
         out[offset + 3] = static_cast<uint8_t>(name.size());
         offset += kBodyHeaderBytes;
 
-        for (std::size_t a = 0; a < actionCount; ++a) {
-            const auto wire = EncodeWireAction(macro.actions[a]);
-            std::copy(wire.begin(), wire.end(), out.begin() + static_cast<std::ptrdiff_t>(offset));
-            offset += kWireActionBytes;
-        }
+        EncodeWireActions({macro.actions, actionCount}, out.subspan(offset, kWireActionBytes * actionCount));
+        offset += kWireActionBytes * actionCount;
         for (const char16_t ch : name) {
             WriteU16(out, offset, ch);
             offset += 2;
@@ -270,10 +363,8 @@ std::vector<MacroRecord> DecodeMacros(std::span<const uint8_t> payload, const sk
             macro.newFlag = 0;
             macro.id = static_cast<uint16_t>(i + 1); // key maps play macros by payload position
             macro.actionCount = static_cast<uint16_t>(actionCount);
-            for (std::size_t a = 0; a < actionCount; ++a) {
-                const std::size_t at = body + kBodyHeaderBytes + kWireActionBytes * a;
-                macro.actions[a] = DecodeWireAction(payload.subspan(at).first<kWireActionBytes>());
-            }
+            DecodeWireActions(payload.subspan(body + kBodyHeaderBytes, kWireActionBytes * actionCount),
+                              {macro.actions, actionCount});
             if (nameLength != 0) {
                 std::u16string name(nameLength, u'\0');
                 for (std::size_t c = 0; c < nameLength; ++c) {

@@ -59,6 +59,12 @@ std::array<uint8_t, kWireActionBytes> EncodeWireAction(const MacroAction& action
 // (0 for none), press when bit 15 is set.
 MacroAction DecodeWireAction(std::span<const uint8_t, kWireActionBytes> bytes);
 
+// Encodes actions.size() actions into out (4 bytes each); out must hold them all.
+void EncodeWireActions(std::span<const MacroAction> actions, std::span<uint8_t> out);
+
+// Decodes out.size() actions from wire (4 bytes each); wire must hold them all.
+void DecodeWireActions(std::span<const uint8_t> wire, std::span<MacroAction> out);
+
 // --- the payload -------------------------------------------------------------
 
 // Writes the payload of `macros` into `out`. Returns the number of bytes

@@ -2,6 +2,7 @@
 
 #include "FakeTexts.h"
 #include "MacroTestData.h"
+#include "keys/KeyMapCodec.h"
 #include "keys/KeyTableData.h"
 
 #include <random>
@@ -130,6 +131,28 @@ INSTANTIATE_TEST_SUITE_P(Keys, WireKeyTest,
                                            NormaliseCase{0x064, 0}, NormaliseCase{0x11D, 0x11D},
                                            NormaliseCase{0x161, 0x161}, NormaliseCase{0x163, 0x163},
                                            NormaliseCase{0x16C, 0x16C}));
+
+// The per-action fast paths agree with the key table's own look-ups for every
+// key and every entry a payload can hold.
+TEST(WireAction, FastPathsAgreeWithTheKeyTable)
+{
+    for (uint32_t key = 0; key <= 0xFFFF; ++key) {
+        const keys::KeyMapEntry entry = ActionEntry(static_cast<uint16_t>(key));
+        const auto wire = EncodeWireAction(Release(static_cast<uint16_t>(key), 0));
+        ASSERT_EQ(wire,
+                  (std::array<uint8_t, 4>{0x00, static_cast<uint8_t>(entry.kind << 4), entry.b1, entry.b2}))
+            << std::hex << key;
+    }
+    for (uint8_t kind = 0; kind < 8; ++kind) {
+        for (uint32_t data = 0; data <= 0xFFFF; ++data) {
+            const uint8_t b1 = data & 0xFF;
+            const uint8_t b2 = data >> 8;
+            const std::array<uint8_t, 4> wire = {0x00, static_cast<uint8_t>(kind << 4), b1, b2};
+            ASSERT_EQ(DecodeWireAction(wire).key, keys::EntryKey({kind, b1, b2}))
+                << int(kind) << " " << int(b1) << " " << int(b2);
+        }
+    }
+}
 
 // --- decoding ----------------------------------------------------------------
 
