@@ -1,5 +1,6 @@
 #include "profiles/StoreFile.h"
 
+#include "macros/MacroList.h"
 #include "profiles/StoreCodec.h"
 
 #include <cstring>
@@ -95,6 +96,26 @@ int SaveToStoreFile(StoreSet& stores, const UserPaths& paths, bool takeLock, Fil
         return 0;
     }
     return SaveStoreFile(stores, path, takeLock, io);
+}
+
+int ReloadStoreFile(StoreSet& stores, const UserPaths& paths)
+{
+    const fs::path path = StoreFilePath(paths);
+    std::lock_guard lock(stores.workingDataLock);
+    stores.profileStore.FreeAll();
+    return LoadStoreFile(path, stores.profileStore);
+}
+
+std::size_t FindMacroPosition(StoreSet& stores, uint16_t id)
+{
+    std::lock_guard lock(stores.workingDataLock);
+    return macros::FindMacroPosition(stores.profileStore.Macros(), id);
+}
+
+uint16_t MacroIdAt(StoreSet& stores, std::size_t position)
+{
+    std::lock_guard lock(stores.workingDataLock);
+    return macros::MacroIdAt(stores.profileStore.Macros(), position);
 }
 
 keys::KeyRecord ReadRecord(StoreSet& stores, int slot, int recordIndex)

@@ -52,6 +52,17 @@ int SaveStoreFile(StoreSet& stores, const std::filesystem::path& path, bool take
 // does not exist or cannot be written.
 int SaveToStoreFile(StoreSet& stores, const UserPaths& paths, bool takeLock, FileIo& io = SystemFileIo());
 
+// Discards unapplied edits: the profile store is reloaded from the store file
+// under workingDataLock. Returns 1; 0 when the file is missing or cannot be
+// loaded, and the profile store is then empty.
+int ReloadStoreFile(StoreSet& stores, const UserPaths& paths);
+
+// The macro look-ups of the profile store's list, under workingDataLock: the
+// position (from 0) of the macro with `id`, 0 when none has it; the id of the
+// macro at `position`, 0 outside the list.
+std::size_t FindMacroPosition(StoreSet& stores, uint16_t id);
+uint16_t MacroIdAt(StoreSet& stores, std::size_t position);
+
 // The record of slot (block) 0-3 at record index 0-511 of the profile store,
 // under workingDataLock; a zero record outside the table.
 keys::KeyRecord ReadRecord(StoreSet& stores, int slot, int recordIndex);

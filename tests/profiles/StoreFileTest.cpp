@@ -412,6 +412,22 @@ TEST_F(SharedStoresTest, RecordsAreReadAndWrittenInsideTheTableOnly)
     EXPECT_EQ(m_profile.Record(2, 259), record);
 }
 
+TEST_F(SharedStoresTest, DiscardingEditsReloadsTheStoreFile)
+{
+    const UserPaths paths = UserPaths::Under(Folder(), Folder() / "program");
+    EXPECT_EQ(ReloadStoreFile(m_stores, paths), 0) << "no store file yet";
+    EXPECT_TRUE(m_profile == ProfileStore{});
+
+    std::mt19937 random(17);
+    ProfileStore saved = RandomStore(random, 3);
+    ASSERT_EQ(SaveStoreFile(paths.StoreFile(), saved), 1);
+    m_profile = saved.Clone();
+    m_profile.SetRecord(0, 1, keys::KeyRecord{keys::KEY_DISABLED, 0, 0, 0, 0});
+    m_profile.Macros().clear();
+    EXPECT_EQ(ReloadStoreFile(m_stores, paths), 1);
+    EXPECT_TRUE(m_profile == saved);
+}
+
 TEST_F(StoreFileTest, FirstRunCopiesTheTemplateIntoANewFolderOnly)
 {
     const fs::path program = FileIn("program");
