@@ -128,8 +128,12 @@ WriteResult WriteSkin(const QString& dir)
     }
     for (const PictureSet& set : kPictureSets) {
         for (int i = 0; i < set.faces; ++i) {
+            // The profile manager shows its pressed picture for disabled buttons too.
+            const Face face = set.dialog == Dialog::Profile && kFourFaces[i].face == Face::Down
+                                  ? Face::Sunken
+                                  : kFourFaces[i].face;
             images.push_back({std::string(set.prefix) + kFourFaces[i].suffix,
-                              RenderButtonPicture(set.dialog, kFourFaces[i].face, set.page)});
+                              RenderButtonPicture(set.dialog, face, set.page)});
         }
     }
     images.push_back({"main_color0.jpg", RenderButtonPicture(Dialog::Main, Face::Bank1)});

@@ -55,6 +55,8 @@ Tone ButtonTone(Kind kind, Face face)
                        : Tone{QColor(12, 42, 54), QColor(16, 52, 66), kAccent, kAccent};
     case Face::Disable:
         return {QColor(26, 30, 36), QColor(22, 26, 31), QColor(36, 42, 50), kTextFaint};
+    case Face::Sunken:
+        return {QColor(13, 16, 20), QColor(19, 23, 28), QColor(40, 48, 58), QColor(110, 122, 136)};
     default:
         return primary
                    ? Tone{QColor(24, 176, 222), QColor(10, 122, 164), QColor(96, 214, 248), white}
@@ -625,7 +627,7 @@ void DrawButton(QPainter& p, const QRect& r, std::string_view legend, Kind kind,
         p.setClipping(false);
     }
     if (!legend.empty()) {
-        const QRect textRect = face == Face::Down ? r.translated(0, 1) : r;
+        const QRect textRect = face == Face::Down || face == Face::Sunken ? r.translated(0, 1) : r;
         DrawLegend(p, textRect, legend, UiFont(kind == Kind::Flip ? 9 : 11, QFont::Bold), tone.text);
     }
     p.restore();

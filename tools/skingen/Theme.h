@@ -14,7 +14,9 @@ namespace tarvelon::skingen {
 // Which picture is being drawn. Background shows every button at rest; the
 // four states are the full-dialog button pictures; Bank1/Bank2 are the pair
 // faces of the main window (first and second G-key bank).
-enum class Face { Background, Normal, Over, Down, Disable, Bank1, Bank2 };
+// Sunken serves dialogs whose pressed picture is also their disabled one: an
+// inset, quiet face that reads as either.
+enum class Face { Background, Normal, Over, Down, Disable, Bank1, Bank2, Sunken };
 
 namespace palette {
 inline const QColor kOutside{11, 14, 18};
