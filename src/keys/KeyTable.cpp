@@ -60,6 +60,12 @@ struct VkChoice
     uint8_t vk;
     uint16_t key;
 };
+//
+// The codes of zoom out, zoom in, Word and Excel (0x8B, 0x8C, 0x9C, 0x9D) keep
+// the keys whose rows carry them. Mapping them to 0x152-0x155 (their usage
+// bytes read as map bytes) would capture zoom out as Insert and the other
+// three as keys without a row.
+// clang-format off
 constexpr VkChoice kVkChoices[] = {
     {0x0D, 0x01C}, // VK_RETURN: the main Enter, not the numeric pad's
     {0x2C, 0x137}, // VK_SNAPSHOT: Print Screen, not Sys Req
@@ -68,10 +74,12 @@ constexpr VkChoice kVkChoices[] = {
     {0x11, 0x01D}, // VK_CONTROL
     {0x12, 0x038}, // VK_MENU
     {0xE2, 0x056}, // VK_OEM_102: the 102nd key, which has no row
-    {0x01, 0},     {0x02, 0},     {0x04, 0},     {0x88, 0},     {0x89, 0},     {0x8A, 0},
-    {0x97, 0},     {0x98, 0},     {0x99, 0},     {0x9A, 0},     {0x9B, 0},     {0x9E, 0},
-    {0x9F, 0},     {0x8B, 0x152}, {0x8C, 0x153}, {0x9C, 0x154}, {0x9D, 0x155},
+    // Mouse buttons and the functions without a usage: no key.
+    {0x01, 0}, {0x02, 0}, {0x04, 0},
+    {0x88, 0}, {0x89, 0}, {0x8A, 0},
+    {0x97, 0}, {0x98, 0}, {0x99, 0}, {0x9A, 0}, {0x9B, 0}, {0x9E, 0}, {0x9F, 0},
 };
+// clang-format on
 
 constexpr uint8_t MapByteOf(uint16_t key)
 {

@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, KeyFromMessageTest,
                                            MessageCase{"vk_disagrees", 0x41, 0x030, 0x01E},
                                            MessageCase{"oem_102", 0xE2, 0x000, 0x056},
                                            MessageCase{"mouse_vk_gives_nothing", 0x01, 0x000, 0},
-                                           MessageCase{"zoom_vk_choice", 0x8B, 0x000, 0x152},
+                                           MessageCase{"zoom_out_vk_is_zoom_out", 0x8B, 0x000, 0x174},
                                            MessageCase{"vk_above_ff", 0x1234, 0x000, 0}),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
 
@@ -341,10 +341,29 @@ INSTANTIATE_TEST_SUITE_P(
                       VkMapCase{0xE2, 0x056}, VkMapCase{0x01, 0}, VkMapCase{0x02, 0}, VkMapCase{0x04, 0},
                       VkMapCase{0x88, 0}, VkMapCase{0x89, 0}, VkMapCase{0x8A, 0}, VkMapCase{0x97, 0},
                       VkMapCase{0x98, 0}, VkMapCase{0x99, 0}, VkMapCase{0x9A, 0}, VkMapCase{0x9B, 0},
-                      VkMapCase{0x9E, 0}, VkMapCase{0x9F, 0}, VkMapCase{0x8B, 0x152}, VkMapCase{0x8C, 0x153},
-                      VkMapCase{0x9C, 0x154}, VkMapCase{0x9D, 0x155}, VkMapCase{0x03, 0x146},
+                      VkMapCase{0x9E, 0}, VkMapCase{0x9F, 0}, VkMapCase{0x8B, 0x174}, VkMapCase{0x8C, 0x175},
+                      VkMapCase{0x9C, 0x17B}, VkMapCase{0x9D, 0x17C}, VkMapCase{0x03, 0x146},
                       VkMapCase{0xD2, 0x162}, VkMapCase{0xB3, 0x122}, VkMapCase{0x24, 0x147},
                       VkMapCase{0x0C, 0}, VkMapCase{0xFF, 0}, VkMapCase{0x00, 0}));
+
+// A virtual-key code of the table gives back a key whose row carries that code
+// (or none, for the mouse buttons and the functions without a usage).
+TEST(VkMap, EveryTableCodeGivesARowWithThatCode)
+{
+    for (const KeyRow& row : KeyRows()) {
+        if (row.keyCode == kEmptyKeyCode || row.vk == 0 || row.vk == 0xFF) {
+            continue;
+        }
+        const uint16_t key = KeyFromVirtualKey(row.vk);
+        if (key != 0) {
+            ASSERT_NE(RowOf(key), nullptr) << std::hex << int(row.vk);
+            EXPECT_EQ(RowOf(key)->vk, row.vk) << std::hex << int(row.vk);
+        } else {
+            EXPECT_TRUE(row.usage == 0 || UsageOfByte(row.usage).usageClass == kUsageMouse)
+                << std::hex << int(row.vk);
+        }
+    }
+}
 
 TEST(Modifiers, BitsAndKeys)
 {
