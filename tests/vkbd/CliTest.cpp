@@ -330,6 +330,15 @@ TEST_F(VkbdCli, StateFileKeepsTheMemoryAcrossRuns)
     EXPECT_NE(Ctl({"dump", "keymap", "2"}).out.substr(0, 9), "02 02 04 ");
 }
 
+TEST_F(VkbdCli, UnwritableStateFileIsReportedAtStart)
+{
+    const RunResult r =
+        Run({"serve", "--socket", m_socket, "--state", (m_dir / "no-such-folder" / "s.bin").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no-such-folder"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(m_socket));
+}
+
 TEST_F(VkbdCli, DamagedStateFileIsLeftAloneAndRefused)
 {
     const fs::path state = m_dir / "state.bin";

@@ -72,9 +72,14 @@ bool VkbdServer::Start(std::string& error)
         error = Errno("eventfd");
         return false;
     }
-    if (!m_options.statePath.empty() && ::access(m_options.statePath.c_str(), F_OK) == 0) {
-        if (!LoadStateFile(m_model, m_options.statePath, error)) {
-            error += " (move it away to start with a fresh keyboard)";
+    if (!m_options.statePath.empty()) {
+        if (::access(m_options.statePath.c_str(), F_OK) == 0) {
+            if (!LoadStateFile(m_model, m_options.statePath, error)) {
+                error += " (move it away to start with a fresh keyboard)";
+                return false;
+            }
+        } else if (!SaveStateFile(m_model, m_options.statePath, error)) {
+            // Better now than losing the first changes at the first save.
             return false;
         }
     }
