@@ -243,7 +243,7 @@ void DrawGlyph(QPainter& p, const QRectF& r, std::string_view name, const QColor
     p.setRenderHint(QPainter::Antialiasing, true);
     const QPointF c = r.center();
     const qreal s = std::min(r.width(), r.height());
-    QPen pen(colour, std::max<qreal>(1.4, s / 9.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(colour, std::max<qreal>(1.4, s / 14.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     auto arrow = [&](qreal angleDeg) {
@@ -273,9 +273,11 @@ void DrawGlyph(QPainter& p, const QRectF& r, std::string_view name, const QColor
         p.drawRect(QRectF(c.x() - a - g, c.y() + g, a, a));
         p.drawRect(QRectF(c.x() + g, c.y() + g, a, a));
     } else if (name == "menu") {
+        // Bars on whole pixels so that they stay crisp.
         const qreal w = s * 0.2;
+        const qreal step = std::max<qreal>(3.0, std::round(s * 0.16));
         for (int i = -1; i <= 1; ++i) {
-            const qreal y = c.y() + i * s * 0.13;
+            const qreal y = std::round(c.y() + i * step);
             p.drawLine(QPointF(c.x() - w, y), QPointF(c.x() + w, y));
         }
     } else if (name == "close") {
@@ -284,7 +286,8 @@ void DrawGlyph(QPainter& p, const QRectF& r, std::string_view name, const QColor
         p.drawLine(QPointF(c.x() + w, c.y() - w), QPointF(c.x() - w, c.y() + w));
     } else if (name == "minimize") {
         const qreal w = s * 0.18;
-        p.drawLine(QPointF(c.x() - w, c.y() + s * 0.05), QPointF(c.x() + w, c.y() + s * 0.05));
+        const qreal y = std::round(c.y() + s * 0.05);
+        p.drawLine(QPointF(c.x() - w, y), QPointF(c.x() + w, y));
     } else if (name == "help") {
         QFont font = UiFont(static_cast<int>(s * 0.5), QFont::Bold);
         p.setFont(font);
