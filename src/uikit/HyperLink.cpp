@@ -4,6 +4,7 @@
 
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QUrl>
 
 namespace tarvelon::uikit {
 
@@ -31,12 +32,25 @@ void CHyperLink::SetLinkText(const QString& text)
     setText(text.isEmpty() ? m_url : text);
 }
 
+bool CHyperLink::IsWebAddress(const QString& url)
+{
+    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    if (!parsed.isValid()) {
+        return false;
+    }
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme == QLatin1String("mailto")) {
+        return !parsed.path().isEmpty();
+    }
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !parsed.host().isEmpty();
+}
+
 int CHyperLink::Open()
 {
-    if (!m_shell || m_url.isEmpty()) {
+    if (!m_shell || !IsWebAddress(m_url)) {
         return 0;
     }
-    const int result = m_shell->Open(m_url.toStdString(), "", "", true);
+    const int result = m_shell->Open(m_url.trimmed().toStdString(), "", "", true);
     if (result > 32) {
         m_visited = true;
         UpdateLook(false);

@@ -23,8 +23,13 @@ public:
     QString Url() const { return m_url; }
     void SetLinkText(const QString& text);
     // Opens the address now; returns the shell's result (above 32 is success),
-    // or 0 when there is no address or no shell.
+    // or 0 when there is no shell or the address is not a web address.
     int Open();
+
+    // Whether `url` is an http, https or mailto address. The address comes from
+    // an editable skin file and the shell also starts programs, so nothing else
+    // is handed to it.
+    static bool IsWebAddress(const QString& url);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

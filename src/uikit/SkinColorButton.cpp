@@ -88,7 +88,6 @@ void CSkinColorButton::OpenPalette()
     }
     connect(m_popup, &ColorPalettePopup::ColourPicked, this, &CSkinColorButton::Choose);
     connect(m_popup, &ColorPalettePopup::OtherRequested, this, &CSkinColorButton::PickOther);
-    connect(m_popup, &QObject::destroyed, this, [this] { m_popup = nullptr; });
     m_popup->move(mapToGlobal(QPoint(0, height())));
     m_popup->show();
 }

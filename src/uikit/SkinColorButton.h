@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QFrame>
+#include <QPointer>
 
 namespace tarvelon::uikit {
 
@@ -59,7 +60,8 @@ private:
     platform::ColorDialogs* m_dialogs;
     std::optional<uint32_t> m_colour;
     uint32_t m_automatic = 0xFFFFFF;
-    ColorPalettePopup* m_popup = nullptr;
+    // Cleared by Qt when the popup closes (it deletes itself).
+    QPointer<ColorPalettePopup> m_popup;
 };
 
 } // namespace tarvelon::uikit

@@ -1,6 +1,7 @@
 #include "skin/PngButton.h"
 
 #include "SkinTestSupport.h"
+#include "skin/SkinPlacement.h"
 #include "skin/SkinSurfaces.h"
 
 #include <functional>
@@ -9,7 +10,10 @@
 #include <vector>
 
 #include <QEnterEvent>
+#include <QEventLoop>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +288,40 @@ TEST_F(PngButtonFaces, DoubleClickCountsAsOneMoreClick)
     send(QEvent::MouseButtonDblClick, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, Qt::NoButton);
     EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(PngButtonFaces, PlacingPlainControls)
+{
+    QWidget list(m_parent.get());
+    list.setGeometry(5, 5, 33, 44);
+    PlaceAtPosition(list, *m_ini, kButtonSection, "FUNC_ADD");
+    EXPECT_EQ(list.geometry(), QRect(100, 40, 33, 44));
+    PlaceControl(list, *m_ini, kButtonSection, "FUNC_ADD");
+    EXPECT_EQ(list.geometry(), QRect(100, 40, 60, 20));
+    PlaceControl(list, *m_ini, kButtonSection, "PROGRAM_LIST");
+    EXPECT_EQ(list.geometry(), QRect(1, 1, 1, 1));
+    EXPECT_TRUE(list.isEnabled()); // only buttons are disabled by a missing key
+}
+
+TEST_F(PngButtonFaces, ToolTipShowsAfterItsDelayWhileHovered)
+{
+    m_button->Bind(*m_ini, kButtonSection, "FUNC_ADD", StateSurfaces());
+    m_parent->show();
+    m_button->SetToolTipText(QStringLiteral("Help"), true);
+    EXPECT_EQ(m_button->ToolTipText(), QStringLiteral("Help"));
+    Hover(*m_button);
+    EXPECT_FALSE(QToolTip::isVisible());
+    QEventLoop loop;
+    QTimer::singleShot(CPngButton::kToolTipDelayMs + 150, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Help"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(m_button, &leave);
+    // The tooltip fades out on its own short timer.
+    QTimer::singleShot(600, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST_F(PngButtonFaces, LeaveClearsHover)

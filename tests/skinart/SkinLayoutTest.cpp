@@ -196,6 +196,63 @@ TEST_P(SkinDialogTest, RestingFacesLineUpWithTheBackground)
 
 INSTANTIATE_TEST_SUITE_P(Skin, SkinDialogTest, ::testing::ValuesIn(kDialogs));
 
+// Pictures of different states must look different where a button shows them,
+// or the user could not see hover, press, disabled, the G-key bank or the page.
+struct StatePairCase
+{
+    const char* ini;
+    const char* key;
+    const char* first;
+    const char* second;
+};
+
+void PrintTo(const StatePairCase& c, std::ostream* os)
+{
+    *os << c.key << ": " << c.first << " vs " << c.second;
+}
+
+const StatePairCase kStatePairs[] = {
+    {"Main.ini", "KEY_01E", "main_normal.jpg", "main_over.jpg"},
+    {"Main.ini", "KEY_01E", "main_normal.jpg", "main_down.jpg"},
+    {"Main.ini", "KEY_01E", "main_normal.jpg", "main_disable.jpg"},
+    {"Main.ini", "CONTROL2_APPLY", "main_normal.jpg", "main_disable.jpg"},
+    {"Main.ini", "FUNC_G1", "main_color0.jpg", "main_color1.jpg"},
+    {"Main.ini", "LOCK_AB", "main_color0.jpg", "main_color1.jpg"},
+    {"Composite.ini", "CONTROL_MASK", "key_normal.jpg", "macro_normal.jpg"},
+    {"Composite.ini", "CONTROL_MASK", "key_normal.jpg", "media_normal.jpg"},
+    {"Composite.ini", "CONTROL_OK", "macro_normal.jpg", "macro_disable.jpg"},
+    {"Profile.ini", "FUNC_ADD", "Profile_normal.jpg", "Profile_over.jpg"},
+    {"Profile.ini", "CONTROL2_APPLY", "Profile_normal.jpg", "Profile_down.jpg"},
+    {"UpdateDlg.ini", "CONTROL_UPButton", "update_normal.jpg", "update_over.jpg"},
+};
+
+class SkinStateTest : public ::testing::TestWithParam<StatePairCase>
+{};
+
+TEST_P(SkinStateTest, StatesAreTellableApart)
+{
+    const StatePairCase& c = GetParam();
+    const IniFile ini = MustRead(c.ini);
+    const Rect r = RectOf(ini, c.key);
+    const QImage a = LoadPicture(QString::fromLatin1(c.first)).convertToFormat(QImage::Format_RGB32);
+    const QImage b = LoadPicture(QString::fromLatin1(c.second)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(a.isNull());
+    ASSERT_FALSE(b.isNull());
+    long long diff = 0;
+    for (int y = 0; y < r.height; ++y) {
+        for (int x = 0; x < r.width; ++x) {
+            const QRgb p = a.pixel(r.left - 1 + x, r.top - 1 + y);
+            const QRgb q = b.pixel(r.left - 1 + x, r.top - 1 + y);
+            diff +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    const double mean = static_cast<double>(diff) / (3.0 * r.width * r.height);
+    EXPECT_GT(mean, 6.0) << "the two faces differ by only " << mean << " per channel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Skin, SkinStateTest, ::testing::ValuesIn(kStatePairs));
+
 // Lighting bitmaps replace the control's whole face: each must have the size of
 // the control that shows it.
 struct BitmapCase

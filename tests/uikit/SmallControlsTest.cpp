@@ -113,6 +113,36 @@ TEST_F(SmallControls, HyperLinkOpensItsAddressThroughTheShell)
     EXPECT_EQ(shell.Calls().size(), 1u);
 }
 
+TEST_F(SmallControls, HyperLinkHandsOnlyWebAddressesToTheShell)
+{
+    struct Case
+    {
+        const char* url;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https://example.org/", true},
+        {"http://example.org/a?b=c", true},
+        {" https://example.org ", true},
+        {"mailto:support@example.org", true},
+        {"HTTPS://EXAMPLE.ORG", true},
+        {"/usr/bin/xterm", false},
+        {"file:///etc/passwd", false},
+        {"xterm -e sh", false},
+        {"javascript:alert(1)", false},
+        {"https://", false},
+        {"", false},
+        {"ftp://example.org", false},
+    };
+    for (const Case& c : cases) {
+        platform::RecordingShell shell;
+        CHyperLink link(&shell);
+        link.SetUrl(QString::fromUtf8(c.url));
+        EXPECT_EQ(link.Open() > 32, c.opens) << c.url;
+        EXPECT_EQ(shell.Calls().size(), c.opens ? 1u : 0u) << c.url;
+    }
+}
+
 TEST_F(SmallControls, PopupMenuCarriesCommandsDefaultAndChecks)
 {
     const std::vector<MenuItem> items{{32771, QStringLiteral("Open")},
