@@ -75,6 +75,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
         [&s] { s.instanceMutex.reset(); },
         startHidden,
         {},
+        {},
     });
     // Conditions the program cannot live without end the process inside.
     window->InitDialog();

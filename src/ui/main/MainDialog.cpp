@@ -106,7 +106,8 @@ bool CTarvelonDlg::OnInitDialog()
     m_initDone.store(false);
 
     // 3: the transport library from the program folder.
-    device::BindResult bound = device::LoadTransport(m_services.programFolder);
+    device::BindResult bound = m_services.bindTransport ? m_services.bindTransport()
+                                                        : device::LoadTransport(m_services.programFolder);
     if (!bound.ok)
         EndStart("cannot use the transport library: " + bound.error);
     m_link = std::make_unique<device::DeviceLink>(bound.transport);
@@ -540,7 +541,7 @@ bool CTarvelonDlg::AboutOpen() const
 bool CTarvelonDlg::BusyShown() const
 {
     QWidget* busy = Control(ID_BUSY);
-    return busy && busy->isVisible();
+    return busy && !busy->isHidden();
 }
 
 void CTarvelonDlg::SetChangesPending(bool pending)

@@ -59,6 +59,8 @@ public:
         std::atomic<bool>& startHidden;
         // The keyboard changed its settings by itself: the lighting panel re-reads them.
         std::function<void()> deviceSettingsChanged;
+        // Binds the transport; empty: libUsbBridge.so from the program folder.
+        std::function<device::BindResult()> bindTransport;
     };
 
     explicit CTarvelonDlg(Services services, QWidget* parent = nullptr);
