@@ -232,7 +232,7 @@ void EncodeWireActions(std::span<const MacroAction> actions, std::span<uint8_t> 
 {
     const WireTables& tables = Tables();
     uint8_t* at = out.data();
-    for (const MacroAction& action : actions) {
+    for (const MacroAction& action : actions.first(std::min(actions.size(), out.size() / kWireActionBytes))) {
         const uint32_t word = (action.key < kTabledKeys ? tables.wireOfKey[action.key] : 0u) |
                               DelayField(action.delay) | (action.direction == kPress ? kPressBit : 0u);
         std::memcpy(at, &word, sizeof word); // little-endian, as the records themselves
@@ -244,7 +244,7 @@ void DecodeWireActions(std::span<const uint8_t> wire, std::span<MacroAction> out
 {
     const WireTables& tables = Tables();
     const uint8_t* at = wire.data();
-    for (MacroAction& action : out) {
+    for (MacroAction& action : out.first(std::min(out.size(), wire.size() / kWireActionBytes))) {
         uint32_t word = 0;
         std::memcpy(&word, at, sizeof word);
         const auto kind = static_cast<uint8_t>((word >> kKindShift) & kKindMask);

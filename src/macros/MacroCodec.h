@@ -59,10 +59,10 @@ std::array<uint8_t, kWireActionBytes> EncodeWireAction(const MacroAction& action
 // (0 for none), press when bit 15 is set.
 MacroAction DecodeWireAction(std::span<const uint8_t, kWireActionBytes> bytes);
 
-// Encodes actions.size() actions into out (4 bytes each); out must hold them all.
+// Encodes the actions into out, 4 bytes each, as many as out holds.
 void EncodeWireActions(std::span<const MacroAction> actions, std::span<uint8_t> out);
 
-// Decodes out.size() actions from wire (4 bytes each); wire must hold them all.
+// Decodes actions from wire, 4 bytes each, as many as both spans hold; the rest of out is left as it is.
 void DecodeWireActions(std::span<const uint8_t> wire, std::span<MacroAction> out);
 
 // --- the payload -------------------------------------------------------------

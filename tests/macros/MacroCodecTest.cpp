@@ -154,6 +154,20 @@ TEST(WireAction, FastPathsAgreeWithTheKeyTable)
     }
 }
 
+TEST(WireAction, BatchesStopAtTheShorterBuffer)
+{
+    const std::vector<MacroAction> actions = {Press(0x01E, 0), Release(0x01E, 10), Press(0x030, 20)};
+    std::vector<uint8_t> wire(9, 0xEE); // room for two actions and one stray byte
+    EncodeWireActions(actions, wire);
+    EXPECT_EQ(wire, (std::vector<uint8_t>{0x00, 0xA0, 0x02, 0x04, 0x01, 0x20, 0x02, 0x04, 0xEE}));
+
+    std::vector<MacroAction> decoded(3, Press(0x039, 990));
+    DecodeWireActions(wire, decoded);
+    EXPECT_EQ(decoded[0], actions[0]);
+    EXPECT_EQ(decoded[1], actions[1]);
+    EXPECT_EQ(decoded[2], Press(0x039, 990)); // untouched
+}
+
 // --- decoding ----------------------------------------------------------------
 
 TEST(DecodeMacros, ExampleWithNames)
