@@ -36,8 +36,15 @@ WriteResult SaveImage(const QDir& dir, const QString& name, const QImage& image)
         writer.setQuality(kJpegQuality);
         writer.setOptimizedWrite(true);
     }
-    const QImage out =
-        name.endsWith(QLatin1String(".png")) ? image : image.convertToFormat(QImage::Format_RGB888);
+    QImage out;
+    if (name.endsWith(QLatin1String(".png"))) {
+        out = image;
+    } else if (name.endsWith(QLatin1String("_mask.bmp"))) {
+        // A shape is black and white only: one bit a pixel keeps it exact and small.
+        out = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
+    } else {
+        out = image.convertToFormat(QImage::Format_RGB888);
+    }
     if (!writer.write(out)) {
         return Fail(QStringLiteral("cannot write %1: %2").arg(path, writer.errorString()));
     }
