@@ -295,6 +295,9 @@ constexpr auto kControls = std::to_array<Control>({
     {Composite, "FUNC_KEY_RADIO_KB_STATIC", {60, 193, 300, 20}, Label, "", 0, KeyPage},
     {Composite, "FUNC_KEY_RADIO_MOU", {34, 228, 18, 18}, Hidden, "", 0, KeyPage},
     {Composite, "FUNC_KEY_RADIO_MOU_STATIC", {60, 227, 300, 20}, Label, "", 0, KeyPage},
+    // Mouse-function list 1187: the editor has no key for it; this one keeps it
+    // under its check box.
+    {Composite, "FUNC_KEY_MOUSE_SELECT", {60, 256, 300, 28}, Widget, "", 0, KeyPage},
     {Composite, "TISHI_SINGLE_STATIC", {32, 300, 556, 44}, Label, "", 0, KeyPage},
     // hint of the single-key page, or of the macro page in macro-edit mode
     {Composite, "KEY_SETTING", {32, 356, 556, 32}, Label, ""},

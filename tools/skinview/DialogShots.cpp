@@ -148,6 +148,12 @@ private:
             AddWell(key, text);
             break;
         case Kind::Widget:
+            if (key == "FUNC_KEY_MOUSE_SELECT") {
+                // Keyboard mode is on: the mouse list waits, disabled.
+                auto* box = Place(key, new QComboBox(&m_dialog));
+                box->addItem(QStringLiteral("Left button"));
+                box->setEnabled(false);
+            }
             if (key == "CONTROL_HXysButton") {
                 // Colour button of the lighting mode shown.
                 Place(key, new QPushButton(&m_dialog))
@@ -313,6 +319,7 @@ bool SaveDialogShots(const QString& skinDir, const QString& outDir)
         "QLineEdit, QComboBox { background: #0a0d11; color: #e8eef4; border: 1px solid #2c343e;"
         " border-radius: 5px; padding: 0 8px; selection-background-color: #18d2ff; }"
         "QComboBox::drop-down { border: none; width: 22px; }"
+        "QComboBox:disabled { color: #5a6470; }"
         "QTableWidget { background: #0a0d11; color: #c8d0da; border: 1px solid #242b34; border-radius: 5px;"
         " selection-background-color: #0f3a4a; selection-color: #ffffff; }"
         "QHeaderView::section { background: #161b21; color: #8a95a3; border: none; padding: 4px 6px; }"
