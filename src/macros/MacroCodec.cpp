@@ -337,7 +337,9 @@ std::vector<MacroRecord> DecodeMacros(std::span<const uint8_t> payload, const sk
         const std::size_t tableEnd = kPayloadHeaderBytes + 2 * count;
         // The store holds at most 100 macros; any beyond are not read.
         const std::size_t readable = std::min(count, kMaxMacros);
-        macros.reserve(readable);
+        // Bodies may share bytes, so this is a guess, not a bound; it keeps a
+        // lying count from reserving 100 records for a few bytes.
+        macros.reserve(std::min(readable, limit > tableEnd ? (limit - tableEnd) / kBodyHeaderBytes : 0));
 
         for (std::size_t i = 0; i < readable; ++i) {
             const std::size_t slot = kPayloadHeaderBytes + 2 * i;
