@@ -78,3 +78,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace tarvelon::usbbridge
+
+namespace tarvelon::usbbridge {
+namespace {
+
+struct RouteCase
+{
+    const char* name;
+    std::vector<Interface> sharers;
+    std::vector<std::uint8_t> report;
+    Interface expected;
+};
+
+class HidrawRoute : public ::testing::TestWithParam<RouteCase>
+{};
+
+TEST_P(HidrawRoute, ReportsReachTheirInterface)
+{
+    EXPECT_EQ(RouteReport(GetParam().sharers, GetParam().report), GetParam().expected);
+}
+
+using I = Interface;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HidrawRoute,
+    ::testing::Values(RouteCase{"VendorReply", {I::Vendor}, {4, 0x2F, 0, 3}, I::Vendor},
+                      RouteCase{"VendorNodeIgnoresOtherIds", {I::Vendor}, {3, 0xFF, 0x02}, I::None},
+                      RouteCase{"ConsumerAloneTakesAll", {I::Consumer}, {4, 0x01, 0x04}, I::Consumer},
+                      RouteCase{"SharedNodeReply", {I::Vendor, I::Consumer}, {4, 0, 0, 3}, I::Vendor},
+                      RouteCase{"SharedNodeEvent", {I::Vendor, I::Consumer}, {3, 0x11, 0x18}, I::Consumer},
+                      RouteCase{"SharedWithLedsOnly", {I::Vendor, I::Leds}, {3, 0x11, 0x18}, I::None},
+                      RouteCase{"EmptyReport", {I::Consumer}, {}, I::None},
+                      RouteCase{"NoSharers", {}, {4, 0}, I::None}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace tarvelon::usbbridge

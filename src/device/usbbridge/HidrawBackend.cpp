@@ -17,6 +17,8 @@ namespace tarvelon::usbbridge {
 namespace {
 
 constexpr int kReadTimeoutMs = 200; // how soon a reader notices Stop
+constexpr auto kRetryWait = std::chrono::seconds(2);
+constexpr Interface kReadable[] = {Interface::Vendor, Interface::Consumer, Interface::Leds};
 constexpr std::size_t kReadBufferSize = 256;
 
 DeviceSelector SelectorFor(Interface which)
@@ -337,22 +339,40 @@ void HidrawBackend::ReadersChanged()
 {
     // Reader threads start with the first channel of their interface and run
     // until Stop; a cancelled channel simply has nobody to deliver to.
-    std::lock_guard lock(m_mutex);
-    if (m_stopping)
-        return;
-    for (Interface which : {Interface::Vendor, Interface::Consumer, Interface::Leds})
-        if (!m_readers.count(which) && m_registry.HasReader(which))
-            m_readers[which] = std::thread([this, which] { ReaderThread(which); });
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return;
+        for (Interface which : kReadable)
+            if (!m_readers.count(which) && m_registry.HasReader(which))
+                m_readers[which] = std::thread([this, which] { ReaderThread(which); });
+    }
+    m_changed.notify_all(); // node ownership may have moved
+}
+
+std::vector<Interface> HidrawBackend::SharersLocked(const std::string& path) const
+{
+    std::vector<Interface> sharers;
+    for (Interface which : kReadable) {
+        const auto paths = SelectPaths(m_records, SelectorFor(which));
+        if (!paths.empty() && paths.front() == path && m_registry.HasReader(which))
+            sharers.push_back(which);
+    }
+    return sharers;
 }
 
 void HidrawBackend::ReaderThread(Interface which)
 {
     const DeviceSelector selector = SelectorFor(which);
     std::uint8_t buffer[kReadBufferSize];
+    bool pause = false; // after a failure: wait for a change before trying again
     for (;;) {
         std::shared_ptr<OpenDevice> device;
         {
             std::unique_lock lock(m_mutex);
+            if (pause)
+                m_changed.wait_for(lock, kRetryWait);
+            pause = false;
             if (m_stopping)
                 return;
             const auto paths = SelectPaths(m_records, selector);
@@ -360,32 +380,47 @@ void HidrawBackend::ReaderThread(Interface which)
                 m_changed.wait(lock); // until the monitor sees a change, or Stop
                 continue;
             }
+            // A node shared by several interfaces is read by one thread only:
+            // hidapi allows a single reader per device.
+            const auto sharers = SharersLocked(paths.front());
+            if (sharers.empty() || sharers.front() != which) {
+                pause = true;
+                continue;
+            }
             lock.unlock();
             device = Open(paths.front());
             if (!device) {
-                // Present but not openable (permissions): wait for the next change.
-                lock.lock();
-                m_changed.wait_for(lock, std::chrono::seconds(2));
+                pause = true; // present but not openable (permissions)
                 continue;
             }
         }
         for (;;) {
+            std::vector<Interface> sharers;
             {
                 std::lock_guard lock(m_mutex);
                 if (m_stopping)
                     return;
+                sharers = SharersLocked(device->path);
             }
+            if (sharers.empty() || sharers.front() != which)
+                break; // the node changed hands or is gone
             const int n = hid_read_timeout(device->handle, buffer, sizeof buffer, kReadTimeoutMs);
             if (n < 0) {
                 Forget(device); // removed or failing: reopen after the next change
+                pause = true;
                 break;
             }
             if (n == 0)
                 continue;
-            const auto length = static_cast<std::size_t>(n);
-            const std::uint8_t* code = which == Interface::Consumer && length >= 3 ? buffer + 1 : nullptr;
-            if (which != Interface::Consumer || code)
-                m_registry.NotifyData(which, {buffer, length}, code);
+            const std::span<const std::uint8_t> report(buffer, static_cast<std::size_t>(n));
+            const Interface to = RouteReport(sharers, report);
+            if (to == Interface::Consumer) {
+                // The event code follows the report id, little-endian.
+                if (report.size() >= 3)
+                    m_registry.NotifyData(to, report, buffer + 1);
+            } else if (to != Interface::None) {
+                m_registry.NotifyData(to, report, nullptr);
+            }
         }
     }
 }

@@ -6,7 +6,9 @@
 //   of vendor interfaces notifies the vendor readers with kind 0.
 // - hidapi is not thread-safe per device: each open device has a mutex that
 //   every call except hid_read_timeout takes; reading runs on one reader
-//   thread per interface that has a standing channel.
+//   thread per interface that has a standing channel, and a node that carries
+//   several such interfaces is read by one of them, which routes each report
+//   by its report id (RouteReport).
 // - hid_write can block for seconds on a stuck device: writes run on a writer
 //   thread and a caller waits at most kWriteTimeout for the result, after
 //   which the call reports USBBRIDGE_ERR_IO.
@@ -60,9 +62,11 @@ private:
     int Write(const std::shared_ptr<OpenDevice>& device, std::span<const std::uint8_t> bytes, bool feature);
     void MonitorThread();
     void ReaderThread(Interface which);
+    // Interfaces with standing channels whose first node is `path`; m_mutex held.
+    std::vector<Interface> SharersLocked(const std::string& path) const;
 
     Registry& m_registry;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed; // enumeration refreshed, or stopping
     std::vector<HidRecord> m_records;
     std::map<std::string, std::shared_ptr<OpenDevice>> m_open;

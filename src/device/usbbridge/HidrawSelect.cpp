@@ -19,4 +19,19 @@ std::vector<std::string> SelectPaths(std::span<const HidRecord> records, const D
     return paths;
 }
 
+Interface RouteReport(std::span<const Interface> sharers, std::span<const std::uint8_t> report)
+{
+    if (report.empty() || sharers.empty())
+        return Interface::None;
+    // Vendor-interface reports always start with their report id.
+    if (sharers.size() == 1 && sharers.front() != Interface::Vendor)
+        return sharers.front();
+    const auto has = [&](Interface i) {
+        return std::find(sharers.begin(), sharers.end(), i) != sharers.end();
+    };
+    if (report[0] == kVendorReportId)
+        return has(Interface::Vendor) ? Interface::Vendor : Interface::None;
+    return has(Interface::Consumer) ? Interface::Consumer : Interface::None;
+}
+
 } // namespace tarvelon::usbbridge
