@@ -98,6 +98,8 @@ bool CBaseDialog::ApplySkin()
     m_background = std::move(*background);
     m_mask = std::move(*mask);
     resize(m_background.size());
+    // An all-white mask gives an empty shape, which Qt takes as "no shape": the
+    // whole window shows instead of none of it.
     setMask(ShapeFromMask(m_mask));
     update();
     return true;
