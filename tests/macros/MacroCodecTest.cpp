@@ -195,6 +195,33 @@ TEST(DecodeMacros, NamesFromPrefixWhenBodiesHaveNone)
     }
 }
 
+struct PrefixCase
+{
+    const char* label;
+    std::string prefix; // UTF-8, as the language file gives it
+    std::u16string name;
+};
+
+class GeneratedNameTest : public ::testing::TestWithParam<PrefixCase>
+{};
+
+TEST_P(GeneratedNameTest, PrefixAndNumber)
+{
+    const testing::FakeTexts texts{{"MACRO_NEW_PREFIX", GetParam().prefix}};
+    const std::vector<MacroRecord> macros = DecodeMacros(*EncodeMacros(ExampleList(), false), texts);
+    ASSERT_EQ(macros.size(), 1u);
+    EXPECT_EQ(MacroName(macros[0]), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, GeneratedNameTest,
+    ::testing::Values(PrefixCase{"ascii", "Macro", u"Macro1"}, PrefixCase{"cyrillic", "Макро ", u"Макро 1"},
+                      PrefixCase{"outside_bmp", "\xF0\x9F\x8E\xB9", u"\U0001F3B91"},
+                      PrefixCase{"malformed", "a\xFF\xC3", u"a\uFFFD\uFFFD1"},
+                      PrefixCase{"overlong", "\xC0\xAF", u"\uFFFD\uFFFD1"}, PrefixCase{"empty", "", u"1"},
+                      PrefixCase{"too_long", std::string(300, 'p'), std::u16string(kMaxNameChars, u'p')}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
+
 TEST(DecodeMacros, MissingMagicIsNoMacros)
 {
     Bytes payload = *EncodeMacros(ExampleList(), true);
