@@ -150,6 +150,9 @@ int DeviceLink::SendCommandLocked(std::span<const std::uint8_t> request, std::sp
                                   std::size_t& received)
 {
     received = 0;
+    // Without the read channels no reply could ever arrive: nothing is written.
+    if (!m_started.load())
+        return LINK_NO_DEVICE;
     // A negative count is the library refusing the question: no keyboard to talk to either.
     if (GetKeyboardCount() <= 0)
         return LINK_NO_DEVICE;

@@ -66,6 +66,7 @@ public:
     // copied into reply, at most reply.size(); the reply's status is not judged
     // beyond retrying on FF/FE), LINK_NO_DEVICE, LINK_WRITE_FAILED or LINK_NO_REPLY
     // (received = 0). Only a reply carrying the request's command code counts.
+    // A link that is not started gives LINK_NO_DEVICE without writing.
     int SendCommand(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
                     std::size_t& received);
     // Sends one 64-byte report (cut or zero padded) as it is: no checksum, no

@@ -173,6 +173,8 @@ TEST_F(LinkTest, RefusedWriteFailsAtOnceWithoutRetry)
     t.RequestWriteOne = &RefuseWrite;
     RecordingTiming localTiming;
     DeviceLink refusing(t, localTiming);
+    link.Stop();
+    ASSERT_EQ(refusing.Start(), LINK_OK);
     g_refusedWrites = 0;
     EXPECT_EQ(refusing.CmdTest(), LINK_WRITE_FAILED);
     EXPECT_EQ(g_refusedWrites.load(), 1);
@@ -197,7 +199,7 @@ TEST_F(LinkTest, EnterBootSendsTheBareBootReportAndPassesTheResultOn)
     EXPECT_EQ(other.CmdEnterBoot(), 2) << "the library's result unchanged, even when not 1";
 }
 
-TEST_F(LinkTest, StopEndsAReplyWaitWithNoDevice)
+TEST_F(LinkTest, StoppedLinkSendsNothing)
 {
     link.Stop();
     const auto request = CommandReport::Request(CommandCode::Test, 0, 0);
@@ -205,6 +207,7 @@ TEST_F(LinkTest, StopEndsAReplyWaitWithNoDevice)
     std::size_t received = 0;
     EXPECT_EQ(link.SendCommand(request.bytes, reply, received), LINK_NO_DEVICE);
     EXPECT_EQ(received, 0u);
+    EXPECT_EQ(cable.WriteCount(), 0u) << "no reply could reach a stopped link";
 }
 
 } // namespace
