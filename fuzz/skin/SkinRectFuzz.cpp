@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
     const tarvelon::skin::SkinIni ini(
-        "/skins/Main.ini", [&](const std::string&, std::string_view, std::string_view, std::string_view, int capacity) {
+        "/skins/Main.ini",
+        [&](const std::string&, std::string_view, std::string_view, std::string_view, int capacity) {
             return std::string(text.substr(0, capacity > 0 ? static_cast<size_t>(capacity - 1) : 0));
         });
     const auto background = ini.BackgroundPath();

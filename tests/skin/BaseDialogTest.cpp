@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <QMouseEvent>
+
 #include <gtest/gtest.h>
 
 namespace tarvelon::skin {
@@ -137,6 +139,30 @@ TEST_F(BaseDialogSkin, RegisteredButtonsRouteCommandsById)
     replaced->click(); // no longer registered: no command
     replacement->click();
     EXPECT_EQ(dialog.commands, (std::vector<int>{1010, 1011}));
+}
+
+TEST_F(BaseDialogSkin, DraggingTheBackgroundMovesTheWindow)
+{
+    m_folder.WritePicture("back.bmp", FramedPicture(120, 80, 0, 0, 0));
+    m_folder.WriteText("Dlg.ini", "[SCREEN]\nMain=back.bmp\n");
+    RecordingDialog dialog(131, m_folder.Path("Dlg.ini"));
+    dialog.move(200, 150);
+    dialog.show();
+    const QPoint start = dialog.pos();
+    const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(local), QPointF(dialog.mapToGlobal(local)), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &event);
+    };
+    // The window system moves the window where it can; elsewhere the dialog follows the mouse.
+    send(QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(40, 30), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(10, 10), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(dialog.pos(), start + QPoint(30, 20));
+    // A right-button drag moves nothing.
+    send(QEvent::MouseButtonPress, QPoint(10, 10), Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseMove, QPoint(60, 60), Qt::NoButton, Qt::RightButton);
+    EXPECT_EQ(dialog.pos(), start + QPoint(30, 20));
 }
 
 TEST_F(BaseDialogSkin, OkAndCancelReleaseTheSkinAndCloseWithTheirResult)
