@@ -76,7 +76,11 @@ bool EnsurePrivateFolder(const std::filesystem::path& folder)
 std::filesystem::path XdgRuntimeDir()
 {
     if (auto path = AbsoluteFromEnv("XDG_RUNTIME_DIR"); !path.empty()) {
-        return path;
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec)) {
+            return path;
+        }
+        // A variable naming a folder that does not exist (a session without one) is ignored.
     }
     // A fixed name so that every instance of this user meets in it; a folder someone else made
     // first is never trusted.

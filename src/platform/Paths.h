@@ -18,7 +18,8 @@ std::filesystem::path XdgDataHome();
 // $XDG_CONFIG_HOME when set to an absolute path, else ~/.config.
 std::filesystem::path XdgConfigHome();
 
-// $XDG_RUNTIME_DIR when set to an absolute path, else /tmp/tarvelon-runtime-<uid>, created 0700
+// $XDG_RUNTIME_DIR when set to an absolute path of an existing folder, else
+// /tmp/tarvelon-runtime-<uid>, created 0700
 // and accepted only when it is a real folder owned by this user. Empty when no safe folder exists.
 std::filesystem::path XdgRuntimeDir();
 

@@ -64,13 +64,15 @@ TEST_P(XdgFolderTest, FollowsTheEnvironment)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XdgFolderTest,
-    ::testing::Values(
-        XdgCase{"DataSet", "XDG_DATA_HOME", "/srv/data", XdgDataHome, "/srv/data"},
-        XdgCase{"DataUnset", "XDG_DATA_HOME", nullptr, XdgDataHome, ".local/share"},
-        XdgCase{"DataRelativeIgnored", "XDG_DATA_HOME", "rel/data", XdgDataHome, ".local/share"},
-        XdgCase{"ConfigSet", "XDG_CONFIG_HOME", "/srv/cfg", XdgConfigHome, "/srv/cfg"},
-        XdgCase{"ConfigUnset", "XDG_CONFIG_HOME", nullptr, XdgConfigHome, ".config"},
-        XdgCase{"RuntimeSet", "XDG_RUNTIME_DIR", "/run/user/77", XdgRuntimeDir, "/run/user/77"}),
+    ::testing::Values(XdgCase{"DataSet", "XDG_DATA_HOME", "/srv/data", XdgDataHome, "/srv/data"},
+                      XdgCase{"DataUnset", "XDG_DATA_HOME", nullptr, XdgDataHome, ".local/share"},
+                      XdgCase{"DataRelativeIgnored", "XDG_DATA_HOME", "rel/data", XdgDataHome,
+                              ".local/share"},
+                      XdgCase{"ConfigSet", "XDG_CONFIG_HOME", "/srv/cfg", XdgConfigHome, "/srv/cfg"},
+                      XdgCase{"ConfigUnset", "XDG_CONFIG_HOME", nullptr, XdgConfigHome, ".config"},
+                      XdgCase{"RuntimeSet", "XDG_RUNTIME_DIR", "/", XdgRuntimeDir, "/"},
+                      XdgCase{"RuntimeMissingFolderIgnored", "XDG_RUNTIME_DIR", "/nonexistent/run/user/77",
+                              XdgRuntimeDir, "/tmp/tarvelon-runtime-" + std::to_string(::getuid())}),
     [](const ::testing::TestParamInfo<XdgCase>& row) { return std::string(row.param.name); });
 
 TEST(Paths, RuntimeFallbackIsAPrivateFolderOfOurs)
