@@ -272,6 +272,44 @@ TEST_F(PngButtonFaces, TextUsesTheColourOfTheChosenFace)
     EXPECT_FALSE(m_button->grab().toImage().isNull());
 }
 
+// The centre of the pixels drawn in `colour`, or (-1, -1) when there are none.
+QPointF InkCentre(const QImage& image, QRgb colour)
+{
+    double sumX = 0;
+    double sumY = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) {
+                sumX += x;
+                sumY += y;
+                ++count;
+            }
+        }
+    }
+    return count == 0 ? QPointF(-1, -1) : QPointF(sumX / count, sumY / count);
+}
+
+TEST_F(PngButtonFaces, BoldTurnedTextStaysCentred)
+{
+    m_button->Bind(*m_ini, kButtonSection, "FUNC_ADD", {});
+    m_button->resize(160, 120);
+    m_button->setText(QStringLiteral("PROFILES"));
+    const FaceColours white{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+    m_button->SetFontAndColours(true, 12, QStringLiteral("DejaVu Sans"), white, 40);
+    for (const int escapement : {0, 268, 900, -450}) {
+        m_button->SetBoldAndEscapement(escapement, true);
+        const QPointF centre = InkCentre(m_button->grab().toImage(), qRgb(255, 255, 255));
+        // Format 40 puts unturned text at the bottom; bold turned text is centred.
+        if (escapement == 0) {
+            EXPECT_GT(centre.y(), 90) << escapement;
+            continue;
+        }
+        EXPECT_NEAR(centre.x(), 80, 8) << escapement;
+        EXPECT_NEAR(centre.y(), 60, 8) << escapement;
+    }
+}
+
 TEST_F(PngButtonFaces, DoubleClickCountsAsOneMoreClick)
 {
     m_button->Bind(*m_ini, kButtonSection, "FUNC_ADD", StateSurfaces());
