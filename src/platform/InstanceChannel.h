@@ -4,6 +4,7 @@
 // window message does. Both ends check that the peer runs as the same user.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
