@@ -7,6 +7,11 @@ function(tarvelon_target_defaults target)
     if(TARVELON_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
+    # g++ 12 at -O2 and above reports -Wrestrict inside libstdc++'s own string
+    # code (a known false positive); it says nothing about ours.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()
 
 # Every subdirectory of DIR that has a CMakeLists.txt, in name order, so that
@@ -36,6 +41,8 @@ function(tarvelon_add_gtest)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
+    # A list inside PROPERTIES would be split into separate arguments.
+    string(REPLACE ";" "\\;" T_LABELS "${T_LABELS}")
     gtest_discover_tests(${T_NAME}
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tarvelon::platform {
@@ -63,8 +65,17 @@ uint32_t FindProcessByImageName(std::string_view imageName, const std::filesyste
     if (imageName.empty()) {
         return 0;
     }
+    const uid_t self = ::geteuid();
     for (const uint32_t pid : ListPids(procRoot)) {
-        const std::string name = ImageNameOf(procRoot / std::to_string(pid));
+        // Only this user's processes: another user's instance has its own mutex
+        // and socket, and telling it (or finding it first) would leave ours untold.
+        struct stat info
+        {};
+        const std::filesystem::path folder = procRoot / std::to_string(pid);
+        if (::stat(folder.c_str(), &info) != 0 || info.st_uid != self) {
+            continue;
+        }
+        const std::string name = ImageNameOf(folder);
         if (!name.empty() && EqualsIgnoreAsciiCase(name, imageName)) {
             return pid;
         }

@@ -57,6 +57,18 @@ TEST_F(FakeProc, WalksInAscendingNumericOrder)
     EXPECT_EQ(FindProcessByImageName("tarvelon", m_root), 9u);
 }
 
+TEST_F(FakeProc, SkipsOtherUsersProcesses)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a folder another owner";
+    }
+    AddExe(3, "/opt/other/Tarvelon");
+    AddExe(4, "/opt/mine/Tarvelon");
+    ASSERT_EQ(::chown(Dir(3).c_str(), 65534, 65534), 0);
+    // Another user's earlier instance is not ours to tell.
+    EXPECT_EQ(FindProcessByImageName("tarvelon", m_root), 4u);
+}
+
 TEST_F(FakeProc, FallsBackToCommandLineThenComm)
 {
     AddCmdline(5, std::string("/usr/lib/tarvelon/Tarvelon\0/Start\0", 35));

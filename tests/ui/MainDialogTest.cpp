@@ -9,6 +9,7 @@
 #include "skin/Language.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDataPort.h"
+#include "ui/main/MainDialogPrivate.h"
 #include "ui/main/WindowMessages.h"
 #include "uikit/TrayIcon.h"
 
@@ -262,12 +263,48 @@ TEST_F(MainDialogTest, UnplugClosesTheAboutBoxAndHidesTheWindow)
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(MainDialogTest, HelpAndTheWebButtonGoThroughTheShell)
+{
+    window->OnCommand(ID_HELP);
+    window->OnCommand(ID_WEB_HIDDEN);
+    const auto calls = shell.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].file, "index.html");
+    EXPECT_EQ(fs::path(calls[0].workingFolder), fs::path(TARVELON_PROGRAM_DIR) / "Help");
+    EXPECT_EQ(calls[1].file.rfind("https://", 0), 0u) << calls[1].file;
+}
+
 TEST_F(MainDialogTest, IndicatorEventsSwitchTheTrayIcon)
 {
     keyboard.Cable().RaiseEvent(0x1811);
     EXPECT_TRUE(PumpUntil([&] { return window->TrayIconId() == kIconIndicator; }));
     keyboard.Cable().RaiseEvent(0x1810);
     EXPECT_TRUE(PumpUntil([&] { return window->TrayIconId() == kIconConnected; }));
+}
+
+} // namespace
+} // namespace tarvelon::ui
+
+namespace tarvelon::ui {
+namespace {
+
+TEST(MainDialogLink, OnlyWebAddressesFromTheSkinReachTheShell)
+{
+    struct Case
+    {
+        const char* link;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"https://nivora.example/x1", "https://nivora.example/x1"},
+        {"http://example.org/a?b=c", "http://example.org/a?b=c"},
+        {"/usr/bin/xterm", "fallback"},
+        {"file:///etc/passwd", "fallback"},
+        {"xterm -e sh", "fallback"},
+        {"", "fallback"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(main_dialog::WebAddressOr(c.link, "fallback"), c.opened) << c.link;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "ui/main/MainDataPort.h"
 #include "ui/main/MainDialogPrivate.h"
 #include "ui/main/WindowMessages.h"
+#include "uikit/HyperLink.h"
 #include "uikit/TrayIcon.h"
 
 #include <chrono>
@@ -34,6 +35,11 @@
 namespace tarvelon::ui {
 
 using namespace main_dialog;
+
+std::string main_dialog::WebAddressOr(const std::string& address, const std::string& fallback)
+{
+    return uikit::CHyperLink::IsWebAddress(QString::fromStdString(address)) ? address : fallback;
+}
 
 namespace {
 
@@ -135,7 +141,9 @@ bool CTarvelonDlg::OnInitDialog()
         m_busyFrames.emplace_back(QString::fromStdString(skins + "jdt" + std::to_string(frame) + ".bmp"));
 
     // 10: the web address of the hidden web button and the about box.
-    m_link_address = Skin().Link(kDefaultLink);
+    // The skin file is outside input and the shell also starts programs: only a
+    // web address is taken.
+    m_linkAddress = WebAddressOr(Skin().Link(kDefaultLink), kDefaultLink);
 
     // 11: controls from the skin, tooltips, version label.
     CreateControls();
@@ -397,7 +405,7 @@ void CTarvelonDlg::OnCommand(int id)
             m_link->CmdTest();
         break;
     case ID_WEB_HIDDEN:
-        m_services.shell.Open(m_link_address, "", "", true);
+        m_services.shell.Open(m_linkAddress, "", "", true);
         break;
     case ID_HELP:
         RunHelp();

@@ -152,7 +152,7 @@ private:
     int m_busyFrame = 0;
     int m_busyTimer = 0;
     int m_deviceChangedTimer = 0;
-    std::string m_link_address;
+    std::string m_linkAddress;
 
     bool m_changesPending = false;
     std::atomic<bool> m_initDone{false};

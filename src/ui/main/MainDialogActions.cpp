@@ -286,7 +286,7 @@ void CTarvelonDlg::ShowAbout()
         return; // one at a time
     }
     m_about = new CAboutDlg(
-        m_link_address, m_services.language, m_services.shell, [this] { RunHelp(); }, this);
+        m_linkAddress, m_services.language, m_services.shell, [this] { RunHelp(); }, this);
     m_about->setAttribute(Qt::WA_DeleteOnClose);
     m_about->show();
     m_about->Dispatch(UM_LANGUAGE, TAG_LANG, m_services.language.CurrentLanguageIndex());

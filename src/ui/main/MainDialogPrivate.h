@@ -4,6 +4,7 @@
 #include "skin/PngButton.h"
 
 #include <cstdint>
+#include <string>
 
 namespace tarvelon::ui::main_dialog {
 
@@ -28,5 +29,8 @@ inline constexpr uint32_t kProfileButtonFormat = 40;
 inline constexpr uint32_t kVersionFormat = 36;
 // Captions of the buttons that carry language texts.
 inline constexpr skin::FaceColours kCaptionColours{0xF2F2F2, 0xFFFFFF, 0xFFFFFF, 0x7F7F7F, 0xFFFFFF};
+
+// address when it is a web address (http, https, mailto), else fallback.
+std::string WebAddressOr(const std::string& address, const std::string& fallback);
 
 } // namespace tarvelon::ui::main_dialog
