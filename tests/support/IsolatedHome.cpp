@@ -12,7 +12,7 @@ class IsolatedHome
 public:
     IsolatedHome()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvelon-language-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarvelon-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort(); // never fall back to the real home
         }
