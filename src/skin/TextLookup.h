@@ -8,7 +8,8 @@ namespace tarvelon::skin {
 
 // Looks texts up by key in the current language file. Implemented by Language;
 // tests hand in a table.
-class TextLookup {
+class TextLookup
+{
 public:
     virtual ~TextLookup() = default;
     // Section "TEXT": the value, "" for a key with an empty value, "#Error" when missing.

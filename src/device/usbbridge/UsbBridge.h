@@ -13,7 +13,8 @@ extern "C" {
 #endif
 
 // Identifies one HID interface of the keyboard. Exactly 16 bytes, little-endian.
-typedef struct DeviceSelector {
+typedef struct DeviceSelector
+{
     uint32_t kind;      // always USBBRIDGE_SELECTOR_KIND
     uint16_t vendorId;  // 0x0C45
     uint16_t productId; // 0x672E
@@ -47,17 +48,19 @@ typedef struct DeviceSelector {
 #define USBBRIDGE_KIND_DATA 1u
 
 // The report a notification of kind USBBRIDGE_KIND_DATA came from.
-typedef struct BridgeReport {
+typedef struct BridgeReport
+{
     uint32_t interfaceUsagePage;
     uint32_t interfaceUsage;
-    uint32_t length;      // bytes in data
-    const uint8_t* data;  // the whole input report, report id first
+    uint32_t length;          // bytes in data
+    const uint8_t* data;      // the whole input report, report id first
     const uint8_t* eventCode; // the report's 16-bit event code, little-endian
                               // (consumer interface only; null elsewhere)
 } BridgeReport;
 
 // The registration a notification belongs to.
-typedef struct BridgeRequest {
+typedef struct BridgeRequest
+{
     uint32_t tag;
     uint32_t length;     // kind DATA: bytes in data; kind COUNT_CHANGED: the new keyboard count
     const uint8_t* data; // kind DATA: the received bytes; otherwise null
@@ -65,7 +68,8 @@ typedef struct BridgeRequest {
     const BridgeReport* report; // kind DATA: the report; otherwise null
 } BridgeRequest;
 
-typedef struct BridgeNotification {
+typedef struct BridgeNotification
+{
     uint32_t kind; // USBBRIDGE_KIND_*
     uint32_t reserved;
     const BridgeRequest* request;
@@ -127,8 +131,8 @@ typedef int (*PFN_Debug)(int level);
 typedef int (*PFN_Init)(int flags);
 typedef int (*PFN_End)(void);
 // Number of keyboards that expose the selected interface.
-typedef int (*PFN_RequestGetDeviceCount)(const DeviceSelector* selector, BridgeCallback callback, uint32_t tag,
-                                         uint32_t check, uint32_t* unitIdOut);
+typedef int (*PFN_RequestGetDeviceCount)(const DeviceSelector* selector, BridgeCallback callback,
+                                         uint32_t tag, uint32_t check, uint32_t* unitIdOut);
 typedef int (*PFN_DeleteRequestFromUnitId)(uint32_t unitId);
 typedef int (*PFN_DeleteRequestFromHandle)(void* handle);
 typedef int (*PFN_RequestWrite)(const DeviceSelector* selector, BridgeCallback callback, uint32_t tag,
@@ -138,15 +142,16 @@ typedef int (*PFN_RequestWriteOne)(const DeviceSelector* selector, BridgeCallbac
                                    const uint8_t* data, uint32_t length, uint32_t check, uint32_t* unitIdOut);
 // Sends the data once to the interface (LED status); no reply.
 typedef int (*PFN_RequestStatusWrite)(const DeviceSelector* selector, BridgeCallback callback, uint32_t tag,
-                                      const uint8_t* data, uint32_t length, uint32_t check, uint32_t* unitIdOut);
+                                      const uint8_t* data, uint32_t length, uint32_t check,
+                                      uint32_t* unitIdOut);
 typedef int (*PFN_RequestStatusGet)(const DeviceSelector* selector, BridgeCallback callback, uint32_t tag,
                                     uint8_t* data, uint32_t length, uint32_t check, uint32_t* unitIdOut);
 // Standing read channel: every input report of the interface, and for the
 // vendor interface every change of the keyboard count, reaches the callback.
 typedef int (*PFN_RequestAsyncRead)(const DeviceSelector* selector, BridgeCallback callback, uint32_t tag,
                                     uint32_t check, uint32_t* unitIdOut);
-typedef int (*PFN_RequestStatusSetFeature)(const DeviceSelector* selector, BridgeCallback callback, uint32_t tag,
-                                           const uint8_t* data, uint32_t length, uint32_t check,
+typedef int (*PFN_RequestStatusSetFeature)(const DeviceSelector* selector, BridgeCallback callback,
+                                           uint32_t tag, const uint8_t* data, uint32_t length, uint32_t check,
                                            uint32_t* unitIdOut);
 
 #ifdef __cplusplus
