@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,42 @@ std::string ImageNameOf(const std::filesystem::path& processFolder)
     return {};
 }
 
+// When the process started, in clock ticks since boot (field 22 of its stat line); processes
+// whose stat cannot be read count as the youngest.
+uint64_t StartTimeOf(const std::filesystem::path& processFolder)
+{
+    constexpr uint64_t kUnknown = UINT64_MAX;
+    const auto stat = ReadWholeFile(processFolder / "stat");
+    if (!stat) {
+        return kUnknown;
+    }
+    // The name in parentheses may hold spaces and parentheses itself: the fields start after the last ')'.
+    const std::size_t close = stat->rfind(')');
+    if (close == std::string::npos) {
+        return kUnknown;
+    }
+    std::string_view rest(*stat);
+    rest.remove_prefix(close + 1);
+    constexpr int kFieldsAfterName = 20; // state (3) ... starttime (22)
+    for (int field = 0; field < kFieldsAfterName; ++field) {
+        const std::size_t start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos) {
+            return kUnknown;
+        }
+        rest.remove_prefix(start);
+        if (field + 1 < kFieldsAfterName) {
+            const std::size_t end = rest.find(' ');
+            if (end == std::string_view::npos) {
+                return kUnknown;
+            }
+            rest.remove_prefix(end);
+        }
+    }
+    uint64_t ticks = 0;
+    const auto [ptr, err] = std::from_chars(rest.data(), rest.data() + rest.size(), ticks);
+    return err == std::errc() ? ticks : kUnknown;
+}
+
 } // namespace
 
 uint32_t FindProcessByImageName(std::string_view imageName, const std::filesystem::path& procRoot)
@@ -66,6 +103,10 @@ uint32_t FindProcessByImageName(std::string_view imageName, const std::filesyste
         return 0;
     }
     const uid_t self = ::geteuid();
+    // Oldest first, not lowest pid first: once pids wrap around, a new start can have a lower pid
+    // than the instance it must find, and would then find itself and tell nobody.
+    uint32_t oldest = 0;
+    uint64_t oldestStart = 0;
     for (const uint32_t pid : ListPids(procRoot)) {
         // Only this user's processes: another user's instance has its own mutex
         // and socket, and telling it (or finding it first) would leave ours untold.
@@ -76,11 +117,16 @@ uint32_t FindProcessByImageName(std::string_view imageName, const std::filesyste
             continue;
         }
         const std::string name = ImageNameOf(folder);
-        if (!name.empty() && EqualsIgnoreAsciiCase(name, imageName)) {
-            return pid;
+        if (name.empty() || !EqualsIgnoreAsciiCase(name, imageName)) {
+            continue;
+        }
+        const uint64_t started = StartTimeOf(folder);
+        if (oldest == 0 || started < oldestStart) {
+            oldest = pid;
+            oldestStart = started;
         }
     }
-    return 0;
+    return oldest;
 }
 
 uint32_t FindProcessByImageName(std::string_view imageName)

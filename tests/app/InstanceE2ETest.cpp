@@ -3,6 +3,8 @@
 #include "ProgramFixture.h"
 #include "platform/IniFile.h"
 
+#include <fstream>
+
 namespace fs = std::filesystem;
 using namespace tarvelon::testing;
 
@@ -42,6 +44,41 @@ TEST_F(InstanceE2E, SwitchesAreWholeArgumentsInAnyCase)
 
     QProcess* killer = Start({"/KILL"});
     EXPECT_EQ(Finish(killer), 0);
+    EXPECT_EQ(Finish(first), 0);
+}
+
+// Sets the pid the kernel hands out next (minus one); false without the right to.
+bool SetLastPid(long pid)
+{
+    std::ofstream out("/proc/sys/kernel/ns_last_pid");
+    out << pid << std::flush;
+    return static_cast<bool>(out);
+}
+
+long PidMax()
+{
+    long value = 32768;
+    std::ifstream("/proc/sys/kernel/pid_max") >> value;
+    return value;
+}
+
+// Once pids wrap around, a new start has a lower pid than the running instance;
+// it must still find the instance, not itself.
+TEST_F(InstanceE2E, HandoverSurvivesPidsWrappingAround)
+{
+    if (!SetLastPid(PidMax() - 500))
+        GTEST_SKIP() << "needs the right to set the next pid";
+    QProcess* first = Start({"/Start"});
+    ASSERT_TRUE(WaitFor([&] { return Listening(first); }));
+
+    ASSERT_TRUE(SetLastPid(300));
+    QProcess* second = Start({});
+    ASSERT_LT(second->processId(), first->processId()) << "the pids did not wrap";
+    EXPECT_EQ(Finish(second), 0);
+    EXPECT_TRUE(WaitFor([&] { return !Prompts().empty(); })) << "the running instance was never told";
+
+    ASSERT_TRUE(SetLastPid(300));
+    EXPECT_EQ(Finish(Start({"/Kill"})), 0);
     EXPECT_EQ(Finish(first), 0);
 }
 

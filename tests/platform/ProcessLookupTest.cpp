@@ -15,9 +15,13 @@ TEST(ProcessLookup, FindsThisTestByItsOwnNameInAnyCase)
     const auto self = static_cast<uint32_t>(::getpid());
     for (const char* name : {"platform_process_test", "PLATFORM_PROCESS_TEST", "Platform_Process_Test"}) {
         const uint32_t found = FindProcessByImageName(name);
-        // Another copy of this test may run with a lower pid; it must then be a same-named process.
+        // Another, older copy of this test may run; it is then found instead.
         ASSERT_NE(found, 0u) << name;
-        EXPECT_LE(found, self) << name;
+        if (found != self) {
+            EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(found) + "/exe").filename(),
+                      std::filesystem::read_symlink("/proc/self/exe").filename())
+                << name;
+        }
     }
     EXPECT_EQ(FindProcessByImageName("no-such-program-ever.exe"), 0u);
     EXPECT_EQ(FindProcessByImageName(""), 0u);
@@ -37,6 +41,13 @@ protected:
         std::ofstream(Dir(pid) / "cmdline") << cmdline;
     }
     void AddComm(uint32_t pid, const std::string& comm) { std::ofstream(Dir(pid) / "comm") << comm << "\n"; }
+    // A stat line as the kernel writes it, started `ticks` after boot.
+    void AddStat(uint32_t pid, const std::string& comm, uint64_t ticks)
+    {
+        std::ofstream(Dir(pid) / "stat") << pid << " (" << comm << ") S 1 " << pid << " " << pid
+                                         << " 0 -1 4194560 100 0 0 0 1 2 0 0 20 0 3 0 " << ticks
+                                         << " 123456 789 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 1\n";
+    }
     std::filesystem::path Dir(uint32_t pid)
     {
         const auto dir = m_root / std::to_string(pid);
@@ -55,6 +66,44 @@ TEST_F(FakeProc, WalksInAscendingNumericOrder)
     std::filesystem::create_directories(m_root / "self");
     std::filesystem::create_directories(m_root / "12abc");
     EXPECT_EQ(FindProcessByImageName("tarvelon", m_root), 9u);
+}
+
+// After pids wrap around, a new start has a lower pid than the running instance:
+// the oldest process is the one found, whatever its pid.
+TEST_F(FakeProc, FindsTheOldestProcessNotTheLowestPid)
+{
+    struct Case
+    {
+        const char* what;
+        uint64_t instanceTicks, newcomerTicks;
+        uint32_t expected;
+    };
+    for (const Case& c :
+         {Case{"instance older", 5000, 9000, 32700u}, Case{"same tick: lower pid", 5000, 5000, 310u},
+          Case{"newcomer older", 9000, 5000, 310u}}) {
+        std::filesystem::remove_all(m_root);
+        AddExe(32700, "/opt/Tarvelon");
+        AddStat(32700, "Tarvelon", c.instanceTicks);
+        AddExe(310, "/opt/Tarvelon");
+        AddStat(310, "Tarvelon", c.newcomerTicks);
+        EXPECT_EQ(FindProcessByImageName("tarvelon", m_root), c.expected) << c.what;
+    }
+}
+
+TEST_F(FakeProc, AnUnreadableStartTimeCountsAsYoungest)
+{
+    AddExe(40, "/opt/Tarvelon");
+    AddStat(40, "Tarvelon", 7000);
+    AddExe(20, "/opt/Tarvelon"); // no stat at all
+    AddExe(30, "/opt/Tarvelon");
+    std::ofstream(Dir(30) / "stat") << "30 (Tarvelon S 1"; // cut short
+    // A name with spaces and parentheses does not shift the fields.
+    AddExe(50, "/opt/Tarvelon");
+    AddStat(50, "Tar (v) elon) x", 6000);
+    EXPECT_EQ(FindProcessByImageName("tarvelon", m_root), 50u);
+    std::filesystem::remove_all(m_root / "50");
+    std::filesystem::remove_all(m_root / "40");
+    EXPECT_EQ(FindProcessByImageName("tarvelon", m_root), 20u);
 }
 
 TEST_F(FakeProc, SkipsOtherUsersProcesses)
