@@ -217,7 +217,7 @@ void RenderInteger(std::string& out, const Conversion& conv, long long value)
         digits.insert(0, static_cast<std::size_t>(conv.precision) - digits.size(), '0');
     }
 
-    std::string prefix;
+    std::string_view prefix;
     if (isSigned) {
         if (negative) {
             prefix = "-";
@@ -239,7 +239,8 @@ void RenderInteger(std::string& out, const Conversion& conv, long long value)
         static_cast<std::size_t>(conv.width) > bodySize) {
         digits.insert(0, static_cast<std::size_t>(conv.width) - bodySize, '0');
     }
-    const std::string body = prefix + digits;
+    std::string body(prefix);
+    body += digits;
     Pad(out, body, body.size(), conv);
 }
 
