@@ -1,7 +1,8 @@
-// A text lookup through Language (the parsed file kept, checked by its stamp)
-// against what a lookup costs when the file is parsed anew every time, on the
-// shipped English file. Prints the ratio of the two (the goal is 50 or more) and
-// both against one stat of the file, the floor of a lookup that notices edits.
+// A text lookup through Language (the parsed file kept, re-read after a change
+// notice) against what a lookup costs when the file is parsed anew every time, on
+// the shipped English file. Prints the ratio of the two (the goal is 50 or more),
+// and the same for a folder reached through a symbolic link, which cannot be
+// followed by notices, so that every lookup checks the file's stamp instead.
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "skin/Language.h"
@@ -58,6 +59,21 @@ void BM_CachedLookupCurrentLanguage(benchmark::State& state)
 }
 BENCHMARK(BM_CachedLookupCurrentLanguage);
 
+// Without change notices: every lookup stats the file.
+void BM_CachedLookupWithoutNotices(benchmark::State& state)
+{
+    const std::filesystem::path link = g_home / "program-link";
+    std::error_code ignored;
+    std::filesystem::create_directory_symlink(kResources, link, ignored);
+    RegistryStore registry{g_home / "registry.reg"};
+    Language language{link, registry, [] { return uint16_t{0x0409}; }};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(language.Text(kKeys[i++ % std::size(kKeys)], 0));
+    }
+}
+BENCHMARK(BM_CachedLookupWithoutNotices);
+
 void BM_FreshParseLookup(benchmark::State& state)
 {
     const std::filesystem::path file = kResources / "Lang0409.ini";
@@ -69,7 +85,7 @@ void BM_FreshParseLookup(benchmark::State& state)
 }
 BENCHMARK(BM_FreshParseLookup);
 
-// The floor under any lookup that must notice an edit at once: one stat of the file.
+// The floor under a lookup that checks the file itself: one stat of the file.
 void BM_StatOfTheFileBound(benchmark::State& state)
 {
     const std::filesystem::path file = kResources / "Lang0409.ini";
@@ -139,8 +155,10 @@ int main(int argc, char** argv)
                         "BM_CachedLookup");
     reporter.PrintRatio("fresh parse / cached lookup in the current language", "BM_FreshParseLookup",
                         "BM_CachedLookupCurrentLanguage");
-    reporter.PrintRatio("cached lookup / stat bound", "BM_CachedLookup", "BM_StatOfTheFileBound");
-    reporter.PrintRatio("fresh parse / stat bound", "BM_FreshParseLookup", "BM_StatOfTheFileBound");
+    reporter.PrintRatio("fresh parse / cached lookup without change notices", "BM_FreshParseLookup",
+                        "BM_CachedLookupWithoutNotices");
+    reporter.PrintRatio("cached lookup without change notices / one stat", "BM_CachedLookupWithoutNotices",
+                        "BM_StatOfTheFileBound");
     std::error_code ignored;
     std::filesystem::remove_all(g_home, ignored);
     return 0;

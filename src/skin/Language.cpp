@@ -1,5 +1,6 @@
 #include "skin/Language.h"
 
+#include "platform/FileChangeWatch.h"
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "platform/TextCodec.h"
@@ -176,21 +177,42 @@ private:
 
 struct Language::Cache
 {
-    struct File
+    using Followed = std::shared_ptr<const platform::FileChangeWatch::Followed>;
+
+    // What is known of one file: its stamp when read (none when it was missing), and the
+    // count of change notices seen before that look, when the file is followed.
+    struct Seen
     {
         bool valid = false;
-        FileStamp stamp;
+        std::optional<FileStamp> stamp;
         long long readAtNs = 0;
-        std::shared_ptr<const Index> index; // null when unreadable
+        std::optional<uint64_t> notices;
+
+        // True when a notice count taken now says nothing changed since the look.
+        bool Unchanged(const Followed& followed) const
+        {
+            if (!valid || !notices || !followed) {
+                return false;
+            }
+            const auto now = followed->Changes();
+            return now && *now == *notices;
+        }
     };
-    struct Registry
+    struct File : Seen
     {
-        bool valid = false;
-        FileStamp stamp;
-        long long readAtNs = 0;
+        std::shared_ptr<const Index> index; // null when missing or unreadable
+    };
+    struct Registry : Seen
+    {
         uint16_t id = 0;
     };
+
+    // With change notices a lookup of an unchanged file makes no system call at all;
+    // without them (or for a file that cannot be followed) every lookup checks the stamp.
+    platform::FileChangeWatch watch;
     std::array<std::filesystem::path, kSupportedLanguages.size()> paths;
+    std::array<Followed, kSupportedLanguages.size()> followedFiles; // fixed after construction
+    Followed followedRegistry;                                      // fixed after construction
     std::array<File, kSupportedLanguages.size()> files;
     Registry registry;
 };
@@ -214,7 +236,9 @@ Language::Language(std::filesystem::path programFolder, platform::RegistryStore&
         char name[32];
         std::snprintf(name, sizeof name, "Lang%04X.ini", static_cast<unsigned>(kSupportedLanguages[i]));
         m_cache->paths[i] = m_programFolder / name;
+        m_cache->followedFiles[i] = m_cache->watch.Follow(m_cache->paths[i]);
     }
+    m_cache->followedRegistry = m_cache->watch.Follow(m_registry.File());
 }
 
 Language::~Language() = default;
@@ -231,13 +255,23 @@ int Language::CurrentLanguageIndex()
 
 uint16_t Language::CurrentId() const
 {
-    std::lock_guard lock(m_mutex);
     Cache::Registry& cached = m_cache->registry;
+    const Cache::Followed& followed = m_cache->followedRegistry;
+    {
+        std::lock_guard lock(m_mutex);
+        if (cached.Unchanged(followed)) {
+            return cached.id;
+        }
+    }
+    // Counted before the look, so a change during it shows at the next call.
+    const std::optional<uint64_t> notices = followed ? followed->Changes() : std::nullopt;
     const auto stamp = StampOf(m_registry.File());
-    if (cached.valid && stamp && cached.stamp == *stamp && Settled(*stamp, cached.readAtNs)) {
+    std::lock_guard lock(m_mutex);
+    if (cached.valid && stamp && cached.stamp == stamp && Settled(*stamp, cached.readAtNs)) {
+        cached.notices = notices;
         return cached.id;
     }
-    cached.valid = false;
+    cached = {};
 
     const long long readAtNs = NowNs();
     const auto stored = m_registry.ReadDword(kLanguageRegistryKey, kLanguageRegistryValue);
@@ -245,7 +279,11 @@ uint16_t Language::CurrentId() const
         // A stored id is used as it is, even one without a file (its lookups read index 0).
         const auto id = static_cast<uint16_t>(*stored);
         if (stamp) {
-            cached = {true, *stamp, readAtNs, id};
+            cached.valid = true;
+            cached.stamp = stamp;
+            cached.readAtNs = readAtNs;
+            cached.notices = notices;
+            cached.id = id;
         }
         return id;
     }
@@ -274,23 +312,38 @@ std::filesystem::path Language::FileFor(int languageIndex) const
 
 std::shared_ptr<const Language::Index> Language::Document(int languageIndex) const
 {
-    const std::filesystem::path& file = m_cache->paths[static_cast<std::size_t>(languageIndex)];
+    const auto slot = static_cast<std::size_t>(languageIndex);
+    Cache::File& cached = m_cache->files[slot];
+    const Cache::Followed& followed = m_cache->followedFiles[slot];
+    {
+        std::lock_guard lock(m_mutex);
+        if (cached.Unchanged(followed)) {
+            return cached.index;
+        }
+    }
+    // Counted before the look, so a change during the read shows at the next lookup.
+    const std::optional<uint64_t> notices = followed ? followed->Changes() : std::nullopt;
+    const std::filesystem::path& file = m_cache->paths[slot];
     const auto stamp = StampOf(file);
     std::lock_guard lock(m_mutex);
-    Cache::File& cached = m_cache->files[static_cast<std::size_t>(languageIndex)];
     if (!stamp) {
+        // A missing file stays missing until a notice about it; unfollowed, it is looked for again.
         cached = {};
+        cached.valid = notices.has_value();
+        cached.notices = notices;
         return nullptr;
     }
-    if (cached.valid && cached.stamp == *stamp && Settled(*stamp, cached.readAtNs)) {
+    if (cached.valid && cached.stamp == stamp && Settled(*stamp, cached.readAtNs)) {
+        cached.notices = notices;
         return cached.index;
     }
     // The time is taken before the read, so a settled copy is never older than its stamp says.
     const long long readAtNs = NowNs();
     auto document = platform::IniDocument::Load(file);
     cached.valid = true;
-    cached.stamp = *stamp;
+    cached.stamp = stamp;
     cached.readAtNs = readAtNs;
+    cached.notices = notices;
     cached.index = document ? std::make_shared<const Index>(std::move(*document)) : nullptr;
     return cached.index;
 }

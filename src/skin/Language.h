@@ -34,8 +34,10 @@ inline constexpr std::size_t kMaxTextLength = 259;
 uint16_t FoldSystemLanguage(uint16_t systemId);
 
 // Chooses the language once and looks texts up in "Lang%04X.ini" of the program folder.
-// Every lookup sees the file as it is on disk at that moment; the parsed file is kept and
-// parsed again only when the file changed. Safe to use from several threads.
+// The parsed file is kept and parsed again only when the file changed. While the system reports
+// changes to the file, a lookup of an unchanged file makes no system call and an edit shows as
+// soon as its notice arrives (microseconds after the save); for a file it cannot follow, every
+// lookup checks the file's stamp. Safe to use from several threads.
 class Language : public TextLookup
 {
 public:

@@ -5,6 +5,7 @@
 #include "platform/RegistryStore.h"
 #include "skin/Language.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,9 @@ protected:
     {
         m_language.reset();
         std::error_code ignored;
+        if (!m_link.empty()) {
+            std::filesystem::remove(m_link, ignored);
+        }
         std::filesystem::remove_all(m_folder, ignored);
     }
 
@@ -49,11 +54,34 @@ protected:
         WriteInPlace(m_folder / name, bytes);
     }
 
-    Language& MakeLanguage(uint16_t systemId = 0x0409)
+    // throughLink: the program folder is reached through a symbolic link, whose files the
+    // language cannot follow by change notices, so it checks them at every lookup.
+    Language& MakeLanguage(uint16_t systemId = 0x0409, bool throughLink = false)
     {
         m_systemId = systemId;
-        m_language = std::make_unique<Language>(m_folder, *m_registry, [this] { return m_systemId; });
+        m_followed = !throughLink;
+        std::filesystem::path folder = m_folder;
+        if (throughLink) {
+            folder = m_folder.parent_path() / (m_folder.filename().string() + "-link");
+            std::filesystem::create_directory_symlink(m_folder, folder);
+            m_link = folder;
+        }
+        m_language = std::make_unique<Language>(folder, *m_registry, [this] { return m_systemId; });
         return *m_language;
+    }
+
+    // What lookup gives after an edit: followed by change notices, the edit shows once its
+    // notice arrives, which is awaited for up to five seconds; otherwise at the very next lookup.
+    template <typename Lookup>
+    std::string AfterEdit(Lookup lookup, std::string_view expected) const
+    {
+        std::string text = lookup();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (m_followed && text != expected && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            text = lookup();
+        }
+        return text;
     }
 
     std::optional<uint32_t> StoredDword() const
@@ -65,6 +93,8 @@ protected:
     std::unique_ptr<platform::RegistryStore> m_registry;
     std::unique_ptr<Language> m_language;
     uint16_t m_systemId = 0x0409;
+    bool m_followed = true;
+    std::filesystem::path m_link;
 };
 
 } // namespace tarvelon::skin::testing

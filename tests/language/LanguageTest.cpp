@@ -128,7 +128,7 @@ TEST_F(LanguageTest, AMissingValueIsCreatedBeforeTheChoice)
     EXPECT_EQ(StoredDword(), 0x0409u);
 }
 
-TEST_F(LanguageTest, AChangedRegistryValueShowsAtTheNextCall)
+TEST_F(LanguageTest, AChangedRegistryValueShows)
 {
     Language& language = MakeLanguage(0x0409);
     ASSERT_EQ(language.Text("WHO"), "english");
@@ -136,8 +136,8 @@ TEST_F(LanguageTest, AChangedRegistryValueShowsAtTheNextCall)
     // Another program (or the user) changes the value; a second store stands for it.
     platform::RegistryStore other(m_registry->File());
     ASSERT_TRUE(other.WriteDword(kLanguageRegistryKey, kLanguageRegistryValue, 0x0804));
+    EXPECT_EQ(AfterEdit([&] { return language.Text("WHO"); }, "chinese"), "chinese");
     EXPECT_EQ(language.CurrentLanguageId(), 0x0804);
-    EXPECT_EQ(language.Text("WHO"), "chinese");
 }
 
 TEST_F(LanguageTest, FileNamesFollowTheTable)
@@ -246,54 +246,67 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"MissingFile", "", "TEXT", "A", 1, "#Error"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST_F(LanguageFixture, AFileThatAppearsLaterIsRead)
+// Edits show whether the language follows its files by change notices or, reached through
+// a symbolic link, checks them at every lookup.
+class EditTest : public LanguageFixture, public ::testing::WithParamInterface<bool>
 {
-    Language& language = MakeLanguage();
+protected:
+    Language& Make() { return MakeLanguage(0x0409, GetParam()); }
+    std::string ShownAfterEdit(Language& language, std::string_view expected) const
+    {
+        return AfterEdit([&] { return language.Text("A", 0); }, expected);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Watch, EditTest, ::testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "ThroughLink" : "Followed"; });
+
+TEST_P(EditTest, AFileThatAppearsLaterIsRead)
+{
+    Language& language = Make();
     EXPECT_EQ(language.Text("A", 0), "#Error");
     WriteLanguageFile("Lang0409.ini", "[TEXT]\nA=now\n");
-    EXPECT_EQ(language.Text("A", 0), "now");
+    EXPECT_EQ(ShownAfterEdit(language, "now"), "now");
     std::filesystem::remove(m_folder / "Lang0409.ini");
-    EXPECT_EQ(language.Text("A", 0), "#Error");
+    EXPECT_EQ(ShownAfterEdit(language, "#Error"), "#Error");
 }
 
-// --- an edited file shows at the next lookup ---
-
-TEST_F(LanguageFixture, AnEditOfEqualSizeRightAfterALookupShows)
+TEST_P(EditTest, AnEditOfEqualSizeRightAfterALookupShows)
 {
-    Language& language = MakeLanguage();
+    Language& language = Make();
     // Rewrites within one tick of the file clock keep size, inode and (often) both times.
     for (int round = 0; round < 20; ++round) {
         const std::string value = round % 2 == 0 ? "first" : "other";
         WriteLanguageFile("Lang0409.ini", "[TEXT]\nA=" + value + "\n");
-        ASSERT_EQ(language.Text("A", 0), value) << "round " << round;
+        ASSERT_EQ(ShownAfterEdit(language, value), value) << "round " << round;
     }
 }
 
-TEST_F(LanguageFixture, AnEditThatPutsTheModificationTimeBackShows)
+TEST_P(EditTest, AnEditThatPutsTheModificationTimeBackShows)
 {
     const std::filesystem::path file = m_folder / "Lang0409.ini";
     WriteLanguageFile("Lang0409.ini", "[TEXT]\nA=first\n");
     // An old file, so the kept copy counts as settled.
     const timespec old[2] = {{1'600'000'000, 123456789}, {1'600'000'000, 123456789}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
-    Language& language = MakeLanguage();
+    Language& language = Make();
     ASSERT_EQ(language.Text("A", 0), "first");
 
     WriteLanguageFile("Lang0409.ini", "[TEXT]\nA=other\n");
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
-    EXPECT_EQ(language.Text("A", 0), "other");
+    EXPECT_EQ(ShownAfterEdit(language, "other"), "other");
 }
 
-TEST_F(LanguageFixture, AFileReplacedByRenameShows)
+TEST_P(EditTest, AFileReplacedByRenameShows)
 {
     const std::filesystem::path file = m_folder / "Lang0409.ini";
     WriteLanguageFile("Lang0409.ini", "[TEXT]\nA=first\n");
-    Language& language = MakeLanguage();
+    Language& language = Make();
     ASSERT_EQ(language.Text("A", 0), "first");
 
     WriteLanguageFile("Lang0409.ini.new", "[TEXT]\nA=other\n");
     std::filesystem::rename(m_folder / "Lang0409.ini.new", file);
-    EXPECT_EQ(language.Text("A", 0), "other");
+    EXPECT_EQ(ShownAfterEdit(language, "other"), "other");
 }
 
 TEST_F(LanguageFixture, LookupsOnSeveralThreadsSeeWholeFiles)
@@ -328,7 +341,7 @@ TEST_F(LanguageFixture, LookupsOnSeveralThreadsSeeWholeFiles)
         reader.join();
     }
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(language.Text("A"), "first");
+    EXPECT_EQ(AfterEdit([&] { return language.Text("A"); }, "first"), "first");
 }
 
 } // namespace
