@@ -144,9 +144,10 @@ TEST_F(InstanceChannelTest, RefusesARealClientRunningAsNobody)
     const std::string command =
         "/usr/bin/setpriv --reuid 65534 --regid 65534 --clear-groups /usr/bin/python3 -c "
         "\"import socket,sys;s=socket.socket(socket.AF_UNIX);s.settimeout(3);"
-        "s.connect(sys.argv[1]);s.sendall(b'TVM1'+bytes(20))\n"
-        "try: sys.exit(0 if s.recv(8) == b'' else 3)\n"
-        "except ConnectionResetError: sys.exit(0)\" " +
+        "s.connect(sys.argv[1])\n"
+        // The server may close before the request is even sent: a broken pipe is a refusal too.
+        "try: s.sendall(b'TVM1'+bytes(20)); sys.exit(0 if s.recv(8) == b'' else 3)\n"
+        "except (ConnectionResetError, BrokenPipeError): sys.exit(0)\" " +
         InstanceServer::SocketPathFor(OwnPid()).string();
     auto exitCode = std::async(std::launch::async, [command] { return std::system(command.c_str()); });
     const int status = PumpUntil(exitCode);
