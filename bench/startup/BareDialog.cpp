@@ -11,13 +11,16 @@ namespace {
 class AnnouncingDialog : public QDialog
 {
 protected:
-    void showEvent(QShowEvent* event) override
+    // Announced once the first paint pass is done, as the program does.
+    void paintEvent(QPaintEvent* event) override
     {
-        QDialog::showEvent(event);
+        QDialog::paintEvent(event);
         if (!m_announced) {
             m_announced = true;
-            std::printf("shown\n");
-            std::fflush(stdout);
+            QTimer::singleShot(0, [] {
+                std::printf("shown\n");
+                std::fflush(stdout);
+            });
         }
     }
 

@@ -4,8 +4,8 @@
 //
 //   startup_bench [--runs N]
 //
-// Both programs print "shown" when their window is first shown (Tarvelon in
-// test builds with TARVELON_ANNOUNCE_SHOWN set); the peak resident set (VmHWM)
+// Both programs print "shown" once their window's first paint is done (Tarvelon
+// in test builds with TARVELON_ANNOUNCE_SHOWN set); the peak resident set (VmHWM)
 // is read from /proc just before the process is ended.
 #include <algorithm>
 #include <cstdio>

@@ -117,7 +117,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+#ifdef TARVELON_TEST_HOOKS
+    void paintEvent(QPaintEvent* event) override;
+#endif
 
 private:
     void EndStart(const std::string& why);

@@ -189,19 +189,22 @@ void CTarvelonDlg::closeEvent(QCloseEvent* event)
     hide();
 }
 
-void CTarvelonDlg::showEvent(QShowEvent* event)
-{
-    skin::CBaseDialog::showEvent(event);
 #ifdef TARVELON_TEST_HOOKS
-    // The start-up benchmark waits for this line.
+void CTarvelonDlg::paintEvent(QPaintEvent* event)
+{
+    skin::CBaseDialog::paintEvent(event);
+    // The start-up benchmark waits for this line: the window is on screen once the
+    // first paint of it and its controls is done, so it is printed right after that pass.
     static bool announced = false;
     if (!announced && std::getenv("TARVELON_ANNOUNCE_SHOWN")) {
         announced = true;
-        std::printf("shown\n");
-        std::fflush(stdout);
+        QTimer::singleShot(0, [] {
+            std::printf("shown\n");
+            std::fflush(stdout);
+        });
     }
-#endif
 }
+#endif
 
 void CTarvelonDlg::ExitCommand()
 {
