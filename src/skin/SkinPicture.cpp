@@ -8,21 +8,32 @@
 
 namespace tarvelon::skin {
 
-std::optional<QImage> LoadPicture(const std::string& path)
+std::optional<QByteArray> ReadPictureFile(const std::string& path)
 {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         return std::nullopt;
     }
+    return bytes;
+}
+
+std::optional<QImage> DecodePicture(const QByteArray& bytes)
+{
     QImage image = QImage::fromData(bytes);
     if (image.isNull()) {
         return std::nullopt;
     }
     return image;
+}
+
+std::optional<QImage> LoadPicture(const std::string& path)
+{
+    const auto bytes = ReadPictureFile(path);
+    return bytes ? DecodePicture(*bytes) : std::nullopt;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "skin/SkinPicture.h"
 
 #include <QPainter>
+#include <QThreadPool>
 
 namespace tarvelon::skin {
 
@@ -24,13 +25,40 @@ QImage DrawSurface(const QImage& picture, QSize clientSize)
     return surface;
 }
 
+SurfaceImage::SurfaceImage(QImage drawn) : m_image(std::move(drawn))
+{
+    std::call_once(m_drawn, [] {});
+}
+
+SurfaceImage::SurfaceImage(std::optional<QByteArray> pictureBytes, QSize clientSize)
+    : m_pictureBytes(std::move(pictureBytes)), m_clientSize(clientSize)
+{}
+
+const QImage& SurfaceImage::Image() const
+{
+    std::call_once(m_drawn, [this] {
+        const std::optional<QImage> picture = m_pictureBytes ? DecodePicture(*m_pictureBytes) : std::nullopt;
+        m_image = DrawSurface(picture ? *picture : QImage(), m_clientSize);
+        m_pictureBytes.reset(); // only the surface is kept
+    });
+    return m_image;
+}
+
+void SurfaceImage::Prefetch(const std::shared_ptr<const SurfaceImage>& surface)
+{
+    if (!surface) {
+        return;
+    }
+    // The task holds its own reference, so a surface dropped meanwhile stays valid.
+    QThreadPool::globalInstance()->start([surface] { surface->Image(); });
+}
+
 Surface SurfaceCache::Get(int dialogKind, const std::string& picturePath, QSize clientSize)
 {
     const std::lock_guard lock(m_mutex);
     auto& slot = m_surfaces[{dialogKind, picturePath}];
     if (!slot) {
-        const std::optional<QImage> picture = LoadPicture(picturePath);
-        slot = std::make_shared<const QImage>(DrawSurface(picture ? *picture : QImage(), clientSize));
+        slot = std::make_shared<const SurfaceImage>(ReadPictureFile(picturePath), clientSize);
     }
     return slot;
 }
@@ -43,13 +71,13 @@ bool SurfaceCache::Contains(int dialogKind, const std::string& picturePath) cons
 
 QImage SurfaceBlock(const Surface& surface, QPoint origin, QSize size)
 {
-    if (!surface || surface->isNull()) {
+    if (!surface || surface->Image().isNull()) {
         QImage blank(size, QImage::Format_ARGB32_Premultiplied);
         blank.fill(Qt::transparent);
         return blank;
     }
     // QImage::copy fills whatever lies outside the source with zero: transparent.
-    return surface->copy(QRect(origin, size));
+    return surface->Image().copy(QRect(origin, size));
 }
 
 } // namespace tarvelon::skin

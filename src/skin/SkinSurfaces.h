@@ -4,17 +4,45 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QSize>
 
 namespace tarvelon::skin {
 
-// A drawn picture: read-only once made, shared by the buttons that show it.
-using Surface = std::shared_ptr<const QImage>;
+// One full-dialog picture in its surface, shared by the buttons that show it. The file
+// is read when the surface is made; decoding and drawing, the costly part, wait for
+// the first use (or a Prefetch on another thread), so pictures that a dialog shows
+// only on hover or in a later state cost nothing at start-up.
+class SurfaceImage
+{
+public:
+    // An image drawn already.
+    explicit SurfaceImage(QImage drawn);
+    // The picture's file bytes (null when unreadable), drawn into a surface of
+    // clientSize plus the margin on first use.
+    SurfaceImage(std::optional<QByteArray> pictureBytes, QSize clientSize);
+
+    // The surface, drawn now unless done. Safe from any thread; a caller that comes
+    // while another thread draws waits for it.
+    const QImage& Image() const;
+
+    // Draws the surface on a pool thread, so that it is ready when first used.
+    static void Prefetch(const std::shared_ptr<const SurfaceImage>& surface);
+
+private:
+    mutable std::once_flag m_drawn;
+    mutable QImage m_image;
+    mutable std::optional<QByteArray> m_pictureBytes;
+    QSize m_clientSize;
+};
+
+using Surface = std::shared_ptr<const SurfaceImage>;
 
 // Each picture is drawn unscaled at the top-left of a transparent surface as large
 // as the dialog's client area plus 100 pixels in each direction. A picture that is
@@ -29,11 +57,11 @@ public:
     // The cache the program shares for its whole run.
     static SurfaceCache& Instance();
 
-    // The surface of `picturePath` for dialog kind `dialogKind`: drawn on the first
-    // request of that pair with `clientSize`, the same object afterwards.
+    // The surface of `picturePath` for dialog kind `dialogKind`: its file read at the
+    // first request of that pair with `clientSize`, the same object afterwards.
     Surface Get(int dialogKind, const std::string& picturePath, QSize clientSize);
 
-    // Whether the pair has been drawn already.
+    // Whether the pair has been requested already.
     bool Contains(int dialogKind, const std::string& picturePath) const;
 
 private:

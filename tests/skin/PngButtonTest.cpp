@@ -27,7 +27,7 @@ constexpr QSize kClient(220, 120);
 
 Surface MakeSurface(int tag)
 {
-    return std::make_shared<const QImage>(
+    return std::make_shared<const SurfaceImage>(
         DrawSurface(PositionPicture(kClient.width(), kClient.height(), tag), kClient));
 }
 

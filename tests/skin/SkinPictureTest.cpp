@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 namespace tarvelon::skin {
@@ -122,11 +124,11 @@ TEST(SkinSurface, PictureDrawnUnscaledWithMargin)
 
 TEST(SkinSurface, BlockOutsideIsTransparent)
 {
-    const Surface surface = std::make_shared<const QImage>(
+    const Surface surface = std::make_shared<const SurfaceImage>(
         DrawSurface(tarvelon::testing::PositionPicture(10, 10, 1), QSize(10, 10)));
     const QImage block = SurfaceBlock(surface, QPoint(-1, -1), QSize(3, 3));
     EXPECT_EQ(qAlpha(block.pixel(0, 0)), 0);
-    EXPECT_EQ(block.pixel(1, 1), surface->pixel(0, 0));
+    EXPECT_EQ(block.pixel(1, 1), surface->Image().pixel(0, 0));
     EXPECT_EQ(qAlpha(SurfaceBlock(nullptr, QPoint(0, 0), QSize(2, 2)).pixel(1, 1)), 0);
 }
 
@@ -140,13 +142,31 @@ TEST(SkinSurface, CacheDrawsOncePerDialogKind)
     // Later dialogs of the kind share the surface even after the file changed.
     folder.WritePicture("face.bmp", tarvelon::testing::PositionPicture(20, 20, 9));
     EXPECT_EQ(cache.Get(131, folder.Path("face.bmp"), QSize(99, 99)), first);
-    EXPECT_EQ(qBlue(first->pixel(0, 0)), 3);
+    EXPECT_EQ(qBlue(first->Image().pixel(0, 0)), 3);
     const Surface other = cache.Get(134, folder.Path("face.bmp"), QSize(20, 20));
     EXPECT_NE(other, first);
-    EXPECT_EQ(qBlue(other->pixel(0, 0)), 9);
+    EXPECT_EQ(qBlue(other->Image().pixel(0, 0)), 9);
     const Surface missing = cache.Get(134, folder.Path("nothing.jpg"), QSize(20, 20));
     ASSERT_TRUE(missing);
-    EXPECT_EQ(qAlpha(missing->pixel(5, 5)), 0);
+    EXPECT_EQ(qAlpha(missing->Image().pixel(5, 5)), 0);
+}
+
+// The picture is decoded once, whether a pool thread or the first use gets there first.
+TEST(SkinSurface, PrefetchAndFirstUseDrawOnce)
+{
+    tarvelon::testing::TestApp();
+    SkinFolder folder;
+    folder.WritePicture("face.bmp", tarvelon::testing::PositionPicture(30, 20, 7));
+    for (int round = 0; round < 20; ++round) {
+        SurfaceCache cache;
+        const Surface surface = cache.Get(131, folder.Path("face.bmp"), QSize(30, 20));
+        SurfaceImage::Prefetch(surface);
+        const QImage& image = surface->Image();
+        ASSERT_EQ(image.size(), QSize(30 + SurfaceCache::kMargin, 20 + SurfaceCache::kMargin)) << round;
+        EXPECT_EQ(qBlue(image.pixel(0, 0)), 7) << round;
+        EXPECT_EQ(&surface->Image(), &image) << round;
+    }
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 } // namespace

@@ -125,7 +125,7 @@ bool CTarvelonDlg::OnInitDialog()
     m_services.data.CreateEmptyStore();
     SetChangesPending(false);
 
-    // 9: the button faces, drawn once for the run.
+    // 9: the button faces, read once for the run.
     const QSize client = Background().size();
     const std::string skins = (m_services.programFolder / "Skins").string() + "/";
     auto& cache = skin::SurfaceCache::Instance();
@@ -137,6 +137,10 @@ bool CTarvelonDlg::OnInitDialog()
     m_arrowSprite = cache.Get(kMainDialogId, skins + "Arrow.jpg", client);
     m_colour0 = cache.Get(kMainDialogId, skins + "main_color0.jpg", client);
     m_colour1 = cache.Get(kMainDialogId, skins + "main_color1.jpg", client);
+    // The faces of the first paint are drawn on another core while the controls are
+    // built and the keyboard is read; the others wait for their first use.
+    for (const skin::Surface& face : {m_faces.normal, m_faces.disabled, m_faces.pressed})
+        skin::SurfaceImage::Prefetch(face);
     for (int frame = 1; frame <= 10; ++frame)
         m_busyFrames.emplace_back(QString::fromStdString(skins + "jdt" + std::to_string(frame) + ".bmp"));
 
