@@ -3,7 +3,6 @@
 #include "skin/SkinPicture.h"
 
 #include <QPainter>
-#include <QThreadPool>
 
 namespace tarvelon::skin {
 
@@ -44,15 +43,6 @@ const QImage& SurfaceImage::Image() const
     return m_image;
 }
 
-void SurfaceImage::Prefetch(const std::shared_ptr<const SurfaceImage>& surface)
-{
-    if (!surface) {
-        return;
-    }
-    // The task holds its own reference, so a surface dropped meanwhile stays valid.
-    QThreadPool::globalInstance()->start([surface] { surface->Image(); });
-}
-
 Surface SurfaceCache::Get(int dialogKind, const std::string& picturePath, QSize clientSize)
 {
     const std::lock_guard lock(m_mutex);
@@ -61,6 +51,17 @@ Surface SurfaceCache::Get(int dialogKind, const std::string& picturePath, QSize 
         slot = std::make_shared<const SurfaceImage>(ReadPictureFile(picturePath), clientSize);
     }
     return slot;
+}
+
+std::future<void> PrefetchSurfaces(std::vector<Surface> surfaces)
+{
+    return std::async(std::launch::async, [surfaces = std::move(surfaces)] {
+        for (const Surface& surface : surfaces) {
+            if (surface) {
+                surface->Image();
+            }
+        }
+    });
 }
 
 bool SurfaceCache::Contains(int dialogKind, const std::string& picturePath) const

@@ -1,12 +1,14 @@
 // Full-dialog pictures drawn once into surfaces that every dialog of a kind shares.
 #pragma once
 
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QImage>
@@ -17,7 +19,7 @@ namespace tarvelon::skin {
 
 // One full-dialog picture in its surface, shared by the buttons that show it. The file
 // is read when the surface is made; decoding and drawing, the costly part, wait for
-// the first use (or a Prefetch on another thread), so pictures that a dialog shows
+// the first use (or a prefetch on another thread), so pictures that a dialog shows
 // only on hover or in a later state cost nothing at start-up.
 class SurfaceImage
 {
@@ -32,8 +34,8 @@ public:
     // while another thread draws waits for it.
     const QImage& Image() const;
 
-    // Draws the surface on a pool thread, so that it is ready when first used.
-    static void Prefetch(const std::shared_ptr<const SurfaceImage>& surface);
+    SurfaceImage(const SurfaceImage&) = delete;
+    SurfaceImage& operator=(const SurfaceImage&) = delete;
 
 private:
     mutable std::once_flag m_drawn;
@@ -68,6 +70,12 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::pair<int, std::string>, Surface> m_surfaces;
 };
+
+// Draws the surfaces, in order, on one other thread, so that they are ready when first
+// used; one thread leaves the other core to the GUI thread. The future waits for that
+// thread when it is destroyed: keep it in the dialog, so the drawing ends before the
+// application does.
+[[nodiscard]] std::future<void> PrefetchSurfaces(std::vector<Surface> surfaces);
 
 // Draws `picture` (may be null) into a new transparent surface of `clientSize`
 // plus the margin.

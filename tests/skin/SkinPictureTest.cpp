@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <QThreadPool>
-
 #include <gtest/gtest.h>
 
 namespace tarvelon::skin {
@@ -160,13 +158,12 @@ TEST(SkinSurface, PrefetchAndFirstUseDrawOnce)
     for (int round = 0; round < 20; ++round) {
         SurfaceCache cache;
         const Surface surface = cache.Get(131, folder.Path("face.bmp"), QSize(30, 20));
-        SurfaceImage::Prefetch(surface);
+        const std::future<void> drawn = PrefetchSurfaces({surface, nullptr, surface});
         const QImage& image = surface->Image();
         ASSERT_EQ(image.size(), QSize(30 + SurfaceCache::kMargin, 20 + SurfaceCache::kMargin)) << round;
         EXPECT_EQ(qBlue(image.pixel(0, 0)), 7) << round;
         EXPECT_EQ(&surface->Image(), &image) << round;
     }
-    QThreadPool::globalInstance()->waitForDone();
 }
 
 } // namespace

@@ -139,8 +139,7 @@ bool CTarvelonDlg::OnInitDialog()
     m_colour1 = cache.Get(kMainDialogId, skins + "main_color1.jpg", client);
     // The faces of the first paint are drawn on another core while the controls are
     // built and the keyboard is read; the others wait for their first use.
-    for (const skin::Surface& face : {m_faces.normal, m_faces.disabled, m_faces.pressed})
-        skin::SurfaceImage::Prefetch(face);
+    m_facesDrawn = skin::PrefetchSurfaces({m_faces.normal, m_faces.disabled, m_faces.pressed});
     for (int frame = 1; frame <= 10; ++frame)
         m_busyFrames.emplace_back(QString::fromStdString(skins + "jdt" + std::to_string(frame) + ".bmp"));
 

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -150,6 +151,7 @@ private:
     skin::Surface m_arrowSprite;
     skin::Surface m_colour0;
     skin::Surface m_colour1;
+    std::future<void> m_facesDrawn; // waited for when the window goes
     std::vector<QPixmap> m_busyFrames;
     int m_busyFrame = 0;
     int m_busyTimer = 0;
