@@ -225,16 +225,15 @@ std::vector<std::string> IniDocument::Sections() const
     return names;
 }
 
-std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,
-                              std::string_view key, std::string_view defaultValue, std::size_t capacity)
+std::string ProfileStringFrom(const IniDocument* document, std::string_view section, std::string_view key,
+                              std::string_view defaultValue, std::size_t capacity)
 {
     if (capacity == 0) {
         return {};
     }
     std::optional<std::string_view> value;
-    const auto doc = IniDocument::Load(file);
-    if (doc) {
-        value = doc->Find(section, key);
+    if (document) {
+        value = document->Find(section, key);
     }
     if (!value) {
         while (!defaultValue.empty() && (defaultValue.back() == ' ' || defaultValue.back() == '\t')) {
@@ -243,6 +242,16 @@ std::string ReadProfileString(const std::filesystem::path& file, std::string_vie
         value = defaultValue;
     }
     return std::string(Utf8Prefix(*value, capacity - 1));
+}
+
+std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,
+                              std::string_view key, std::string_view defaultValue, std::size_t capacity)
+{
+    if (capacity == 0) {
+        return {};
+    }
+    const auto doc = IniDocument::Load(file);
+    return ProfileStringFrom(doc ? &*doc : nullptr, section, key, defaultValue, capacity);
 }
 
 int ReadProfileInt(const std::filesystem::path& file, std::string_view section, std::string_view key,

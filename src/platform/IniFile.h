@@ -63,6 +63,10 @@ std::string ReadProfileString(const std::filesystem::path& file, std::string_vie
                               std::string_view key, std::string_view defaultValue,
                               std::size_t capacity = 260);
 
+// The same lookup in a document read already; a null document stands for a missing file.
+std::string ProfileStringFrom(const IniDocument* document, std::string_view section, std::string_view key,
+                              std::string_view defaultValue, std::size_t capacity = 260);
+
 // GetPrivateProfileInt: the leading decimal digits (with an optional sign) of the value, taken
 // modulo 2^32 as Windows does; defaultValue when the value is missing or starts with no digit.
 int ReadProfileInt(const std::filesystem::path& file, std::string_view section, std::string_view key,

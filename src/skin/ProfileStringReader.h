@@ -14,7 +14,8 @@ using ProfileStringReader =
     std::function<std::string(const std::string& file, std::string_view section, std::string_view key,
                               std::string_view fallback, int capacity)>;
 
-// The reader the program uses: the platform INI engine.
+// The reader the program uses: the platform INI engine, each file parsed once at the
+// reader's first read of it (a skin INI is read while its dialog is built).
 ProfileStringReader DefaultProfileStringReader();
 
 } // namespace tarvelon::skin
