@@ -4,8 +4,6 @@
 #include "platform/Prompts.h"
 #include "skin/TextLookup.h"
 
-#include <chrono>
-
 namespace tarvelon::ui {
 
 ConnectionMonitor::ConnectionMonitor(device::DeviceLink& link, platform::Prompt& prompt,
@@ -80,6 +78,15 @@ void ConnectionMonitor::Loop()
     }
 }
 
+void ConnectionMonitor::SetInitDone()
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_initDone.store(true);
+    }
+    m_queueChanged.notify_all();
+}
+
 void ConnectionMonitor::RunOnce(int count)
 {
     if (count < 0)
@@ -105,14 +112,13 @@ void ConnectionMonitor::RunOnce(int count)
         m_window.SendProfile();
     }
 
-    // The window's deferred initialisation creates the tray icon this run switches.
-    while (!m_initDone.load()) {
-        {
-            std::lock_guard lock(m_queueMutex);
-            if (m_stopping)
-                return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The window's deferred initialisation creates the tray icon this run switches. Woken
+    // when it is done rather than polling, so the first start shows the window at once.
+    {
+        std::unique_lock lock(m_queueMutex);
+        m_queueChanged.wait(lock, [this] { return m_stopping || m_initDone.load(); });
+        if (!m_initDone.load())
+            return; // stopped first
     }
 
     m_window.SetConnectionIcon(count > 0 ? kIconConnected : kIconNoKeyboard);

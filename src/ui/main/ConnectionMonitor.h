@@ -54,7 +54,7 @@ public:
     // Queues one run for this count; runs happen one after the other, in order.
     void OnKeyboardCount(int count);
     // Lets runs finish: set once deferred initialisation of the window is done.
-    void SetInitDone() { m_initDone.store(true); }
+    void SetInitDone();
     bool InitDone() const { return m_initDone.load(); }
     // When set, a keyboard found later does not bring the window up.
     void SetStartHidden() { m_startHidden.store(true); }
