@@ -1,9 +1,12 @@
 #include "skin/SkinPicture.h"
 
+#include <algorithm>
 #include <vector>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QImageReader>
 #include <QRect>
 
 namespace tarvelon::skin {
@@ -21,19 +24,39 @@ std::optional<QByteArray> ReadPictureFile(const std::string& path)
     return bytes;
 }
 
-std::optional<QImage> DecodePicture(const QByteArray& bytes)
+std::optional<QImage> DecodePicture(const QByteArray& bytes, std::string_view formatHint)
 {
-    QImage image = QImage::fromData(bytes);
+    // The hint picks the decoder tried first, so that only its plugin is loaded; content
+    // of another format (a JPEG named .bmp) is still read by looking at the bytes.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer,
+                        QByteArray(formatHint.data(), static_cast<qsizetype>(formatHint.size())).toLower());
+    QImage image = reader.read();
+    if (image.isNull() && !formatHint.empty()) {
+        image = QImage::fromData(bytes);
+    }
     if (image.isNull()) {
         return std::nullopt;
     }
     return image;
 }
 
+std::string_view PictureFormatHint(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+        return {};
+    }
+    return path.substr(dot + 1);
+}
+
 std::optional<QImage> LoadPicture(const std::string& path)
 {
     const auto bytes = ReadPictureFile(path);
-    return bytes ? DecodePicture(*bytes) : std::nullopt;
+    return bytes ? DecodePicture(*bytes, PictureFormatHint(path)) : std::nullopt;
 }
 
 namespace {
@@ -66,11 +89,41 @@ QRegion ShapeFromMask(const QImage& mask)
     if (mask.isNull()) {
         return {};
     }
-    const QImage pixels = mask.format() == QImage::Format_RGB32 || mask.format() == QImage::Format_ARGB32
-                              ? mask
-                              : mask.convertToFormat(QImage::Format_RGB32);
-    const int width = pixels.width();
-    const int height = pixels.height();
+    const int width = mask.width();
+    const int height = mask.height();
+    // Rows are read one at a time into a small buffer: converting a whole 1-bit mask to
+    // 32 bits first would fault in megabytes of fresh memory for nothing.
+    const QList<QRgb> table = mask.colorTable();
+    const auto colourAt = [&table](int index) { return index < table.size() ? table[index] : QRgb{0}; };
+    std::vector<QRgb> row(static_cast<std::size_t>(width));
+    const auto rowPixels = [&](int y) -> const QRgb* {
+        const uchar* line = mask.constScanLine(y);
+        switch (mask.format()) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+            return reinterpret_cast<const QRgb*>(line);
+        case QImage::Format_Mono:
+            for (int x = 0; x < width; ++x) {
+                row[static_cast<std::size_t>(x)] = colourAt((line[x >> 3] >> (7 - (x & 7))) & 1);
+            }
+            return row.data();
+        case QImage::Format_MonoLSB:
+            for (int x = 0; x < width; ++x) {
+                row[static_cast<std::size_t>(x)] = colourAt((line[x >> 3] >> (x & 7)) & 1);
+            }
+            return row.data();
+        case QImage::Format_Indexed8:
+            for (int x = 0; x < width; ++x) {
+                row[static_cast<std::size_t>(x)] = colourAt(line[x]);
+            }
+            return row.data();
+        default: {
+            const QImage converted = mask.copy(0, y, width, 1).convertToFormat(QImage::Format_RGB32);
+            std::copy_n(reinterpret_cast<const QRgb*>(converted.constScanLine(0)), width, row.begin());
+            return row.data();
+        }
+        }
+    };
 
     // Rows with the same runs as the row above grow the band above instead of
     // adding rectangles; the result is already in the banded order QRegion keeps,
@@ -80,7 +133,7 @@ QRegion ShapeFromMask(const QImage& mask)
     std::vector<int> current;
     size_t bandStart = 0;
     for (int y = 0; y < height; ++y) {
-        RowRuns(reinterpret_cast<const QRgb*>(pixels.constScanLine(y)), width, current);
+        RowRuns(rowPixels(y), width, current);
         if (y > 0 && current == previous) {
             for (size_t i = bandStart; i < rects.size(); ++i) {
                 rects[i].setBottom(y);

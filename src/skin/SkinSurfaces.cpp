@@ -29,14 +29,15 @@ SurfaceImage::SurfaceImage(QImage drawn) : m_image(std::move(drawn))
     std::call_once(m_drawn, [] {});
 }
 
-SurfaceImage::SurfaceImage(std::optional<QByteArray> pictureBytes, QSize clientSize)
-    : m_pictureBytes(std::move(pictureBytes)), m_clientSize(clientSize)
+SurfaceImage::SurfaceImage(std::optional<QByteArray> pictureBytes, QSize clientSize, std::string formatHint)
+    : m_pictureBytes(std::move(pictureBytes)), m_clientSize(clientSize), m_formatHint(std::move(formatHint))
 {}
 
 const QImage& SurfaceImage::Image() const
 {
     std::call_once(m_drawn, [this] {
-        const std::optional<QImage> picture = m_pictureBytes ? DecodePicture(*m_pictureBytes) : std::nullopt;
+        const std::optional<QImage> picture =
+            m_pictureBytes ? DecodePicture(*m_pictureBytes, m_formatHint) : std::nullopt;
         m_image = DrawSurface(picture ? *picture : QImage(), m_clientSize);
         m_pictureBytes.reset(); // only the surface is kept
     });
@@ -48,7 +49,8 @@ Surface SurfaceCache::Get(int dialogKind, const std::string& picturePath, QSize 
     const std::lock_guard lock(m_mutex);
     auto& slot = m_surfaces[{dialogKind, picturePath}];
     if (!slot) {
-        slot = std::make_shared<const SurfaceImage>(ReadPictureFile(picturePath), clientSize);
+        slot = std::make_shared<const SurfaceImage>(ReadPictureFile(picturePath), clientSize,
+                                                    std::string(PictureFormatHint(picturePath)));
     }
     return slot;
 }

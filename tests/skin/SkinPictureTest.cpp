@@ -3,6 +3,7 @@
 #include "SkinTestSupport.h"
 #include "skin/SkinSurfaces.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,25 @@ const ShapeCase kShapeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Masks, MaskShape, ::testing::ValuesIn(kShapeCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Masks come as 1-bit BMPs, palette pictures and true colour alike; each is read as it
+// is stored, with the colours its palette gives.
+TEST(MaskShapeFormats, EveryStorageFormatGivesItsOwnShape)
+{
+    const QImage source = Holes();
+    for (const QImage::Format format :
+         {QImage::Format_Mono, QImage::Format_MonoLSB, QImage::Format_Indexed8, QImage::Format_RGB888,
+          QImage::Format_ARGB32_Premultiplied, QImage::Format_Grayscale8}) {
+        const QImage mask = source.convertToFormat(format, Qt::ThresholdDither);
+        ASSERT_EQ(mask.format(), format);
+        SCOPED_TRACE(format);
+        ExpectShapeMatches(mask, ShapeFromMask(mask));
+    }
+    // A palette whose first entry is the white one.
+    QImage swapped = source.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    swapped.setColorTable({kWhite, qRgb(0, 0, 0)});
+    ExpectShapeMatches(swapped, ShapeFromMask(swapped));
+}
+
 TEST(MaskShapeAlpha, AlphaDoesNotMakeWhiteInside)
 {
     QImage image(4, 1, QImage::Format_ARGB32);
@@ -103,6 +123,12 @@ TEST(SkinPictureLoad, DecodesCommonFormatsAndRejectsTheRest)
     const std::optional<QImage> loadedGif = LoadPicture(folder.Path("p.gif"));
     ASSERT_TRUE(loadedGif);
     EXPECT_EQ(loadedGif->size(), QSize(1, 1));
+    // The name only picks the decoder tried first.
+    folder.WritePicture("jpeg-inside.jpg", picture);
+    std::filesystem::rename(folder.Path("jpeg-inside.jpg"), folder.Path("jpeg-inside.bmp"));
+    const std::optional<QImage> misnamed = LoadPicture(folder.Path("jpeg-inside.bmp"));
+    ASSERT_TRUE(misnamed);
+    EXPECT_EQ(misnamed->size(), QSize(16, 8));
     folder.WriteText("broken.jpg", "not a picture");
     folder.WriteText("empty.bmp", "");
     EXPECT_FALSE(LoadPicture(folder.Path("broken.jpg")));
