@@ -9,14 +9,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
-#include <QVariant>
 
 namespace tarvelon::platform {
 namespace {
@@ -130,6 +129,87 @@ bool WaitFor(int fd, short events, SteadyTime deadline)
 
 } // namespace
 
+// One accepted connection: collects the request, hands it to the server once, answers, closes.
+class InstanceServer::Peer : public QObject
+{
+public:
+    using OnRequest = std::function<void(Peer*, const WindowMessage&)>;
+
+    Peer(int fd, OnRequest onRequest, QObject* parent)
+        : QObject(parent), m_fd(fd), m_onRequest(std::move(onRequest)),
+          m_notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this))
+    {
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+        // A peer that never completes its message must not hold the connection open forever.
+        QTimer::singleShot(kReadTimeoutMs, this, [this] {
+            if (!m_requested) {
+                Drop();
+            }
+        });
+    }
+    ~Peer() override
+    {
+        // The notifier goes before the descriptor it watches.
+        delete m_notifier;
+        ::close(m_fd);
+    }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    void Reply(int64_t result)
+    {
+        std::array<uint8_t, kReplySize> reply{};
+        PutLe(reply.data(), static_cast<uint64_t>(result), 8);
+        // Eight bytes into a fresh local socket never block; a peer that left gets nothing.
+        (void)!::send(m_fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        Drop();
+    }
+
+    void Drop()
+    {
+        m_notifier->setEnabled(false);
+        deleteLater();
+    }
+
+private:
+    void OnReadable()
+    {
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, m_request.data() + m_received, m_request.size() - m_received, 0);
+            if (n > 0) {
+                m_received += static_cast<std::size_t>(n);
+                if (m_received < m_request.size()) {
+                    continue;
+                }
+                m_notifier->setEnabled(false);
+                m_requested = true;
+                const auto message = DecodeRequest(m_request.data());
+                if (!message) {
+                    Drop();
+                    return;
+                }
+                m_onRequest(this, *message);
+                return;
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return; // the rest comes later
+            }
+            Drop(); // closed before the whole request, or broken
+            return;
+        }
+    }
+
+    int m_fd;
+    OnRequest m_onRequest;
+    QSocketNotifier* m_notifier;
+    std::array<uint8_t, kRequestSize> m_request{};
+    std::size_t m_received = 0;
+    bool m_requested = false;
+};
+
 InstanceServer::InstanceServer(Handler handler, QObject* parent)
     : QObject(parent), m_handler(std::move(handler)), m_peerUid(PeerUidOf)
 {}
@@ -155,32 +235,50 @@ bool InstanceServer::Listen()
     if (!FitsSocketAddress(path)) {
         return false;
     }
-    const QString name = QString::fromStdString(path.string());
     // A socket left by an earlier process that had our pid is stale by definition.
-    QLocalServer::removeServer(name);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(name)) {
-        delete m_server;
-        m_server = nullptr;
+    ::unlink(path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::OnNewConnection);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.native().size());
+    // The folder is this user's alone; the socket itself is made for the user only as well.
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return false;
+    }
+    m_listenFd = fd;
+    m_path = path;
+    m_listenNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_listenNotifier, &QSocketNotifier::activated, this, &InstanceServer::OnNewConnection);
     return true;
 }
 
 void InstanceServer::Close()
 {
-    if (m_server != nullptr) {
-        m_server->close(); // also removes the socket file
-        delete m_server;
-        m_server = nullptr;
+    if (m_listenFd < 0) {
+        return;
+    }
+    delete m_listenNotifier;
+    m_listenNotifier = nullptr;
+    ::close(m_listenFd);
+    m_listenFd = -1;
+    ::unlink(m_path.c_str());
+    m_path.clear();
+    // Connections still open are answered no more.
+    const QObjectList children = this->children();
+    for (QObject* child : children) {
+        delete dynamic_cast<Peer*>(child);
     }
 }
 
 bool InstanceServer::IsListening() const
 {
-    return m_server != nullptr && m_server->isListening();
+    return m_listenFd >= 0;
 }
 
 void InstanceServer::SetPeerUidSourceForTest(PeerUidSource source)
@@ -190,58 +288,41 @@ void InstanceServer::SetPeerUidSourceForTest(PeerUidSource source)
 
 void InstanceServer::OnNewConnection()
 {
-    while (m_server != nullptr && m_server->hasPendingConnections()) {
-        QLocalSocket* socket = m_server->nextPendingConnection();
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        const auto uid = m_peerUid(static_cast<int>(socket->socketDescriptor()));
+    while (m_listenFd >= 0) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            return; // nothing more waiting (or a transient failure: the next connection retries)
+        }
+        const auto uid = m_peerUid(fd);
         if (!uid || *uid != static_cast<uint32_t>(::getuid())) {
-            socket->abort();
-            socket->deleteLater();
+            ::close(fd);
             continue;
         }
-        // A peer that never completes its message must not hold the connection open forever.
-        QTimer::singleShot(kReadTimeoutMs, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
-        if (socket->bytesAvailable() > 0) {
-            OnReadyRead(socket);
-        }
+        new Peer(
+            fd, [this](Peer* peer, const WindowMessage& message) { OnRequest(peer, message); }, this);
     }
 }
 
-void InstanceServer::OnReadyRead(QLocalSocket* socket)
+void InstanceServer::OnRequest(Peer* peer, const WindowMessage& message)
 {
-    if (socket->property("answered").toBool() || socket->bytesAvailable() < qint64(kRequestSize)) {
-        return;
-    }
-    std::array<uint8_t, kRequestSize> request{};
-    socket->read(reinterpret_cast<char*>(request.data()), qint64(request.size()));
-    socket->setProperty("answered", true);
-    const auto message = DecodeRequest(request.data());
-    if (!message) {
-        socket->abort();
-        return;
-    }
-    // Answer from a fresh event rather than inside the socket's signal: the handler may run a
-    // nested event loop or even destroy this server.
+    // Answer from a fresh event rather than inside the notifier's signal: the handler may run
+    // a nested event loop or even destroy this server (and with it the peer).
     QMetaObject::invokeMethod(
-        this, [this, guard = QPointer<QLocalSocket>(socket), m = *message] { Answer(guard, m); },
+        this,
+        [this, guard = QPointer<Peer>(peer), message] {
+            if (guard.isNull()) {
+                return; // the peer went away while the message waited
+            }
+            const int64_t result = m_handler ? m_handler(message) : 0;
+            // Only the guard is touched from here on: the handler may have ended this server.
+            if (!guard.isNull()) {
+                guard->Reply(result);
+            }
+        },
         Qt::QueuedConnection);
-}
-
-void InstanceServer::Answer(QPointer<QLocalSocket> socket, WindowMessage message)
-{
-    if (socket.isNull()) {
-        return; // the peer went away while the message waited
-    }
-    const int64_t result = m_handler ? m_handler(message) : 0;
-    if (socket.isNull()) {
-        return;
-    }
-    std::array<uint8_t, kReplySize> reply{};
-    PutLe(reply.data(), static_cast<uint64_t>(result), 8);
-    socket->write(reinterpret_cast<const char*>(reply.data()), qint64(reply.size()));
-    socket->flush();
-    socket->disconnectFromServer();
 }
 
 std::optional<int64_t> SendToProcessWindow(uint32_t pid, const WindowMessage& message, int timeoutMs)

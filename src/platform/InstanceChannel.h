@@ -13,8 +13,7 @@
 #include <QObject>
 #include <QPointer>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace tarvelon::platform {
 
@@ -52,13 +51,16 @@ public:
     static constexpr int kReadTimeoutMs = 2000;
 
 private:
+    class Peer;
+
     void OnNewConnection();
-    void OnReadyRead(QLocalSocket* socket);
-    void Answer(QPointer<QLocalSocket> socket, WindowMessage message);
+    void OnRequest(Peer* peer, const WindowMessage& message);
 
     Handler m_handler;
     PeerUidSource m_peerUid;
-    QLocalServer* m_server = nullptr;
+    int m_listenFd = -1;
+    std::filesystem::path m_path;
+    QSocketNotifier* m_listenNotifier = nullptr;
 };
 
 // Sends message to the marked main window of process pid and waits up to timeoutMs for its

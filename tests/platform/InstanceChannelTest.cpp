@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -99,12 +100,25 @@ TEST_F(InstanceChannelTest, SocketLivesInAPrivateFolderAndGoesAwayOnClose)
     EXPECT_EQ(st.st_uid, ::getuid());
     ASSERT_EQ(::lstat(socket.c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     m_server.Close();
     EXPECT_FALSE(std::filesystem::exists(socket));
     auto reply = SendAsync(kOpen);
     EXPECT_EQ(PumpUntil(reply), std::nullopt);
     EXPECT_TRUE(m_received.empty());
+}
+
+// A file left at the path by an earlier process that had this pid is replaced.
+TEST_F(InstanceChannelTest, ListeningReplacesAStaleSocket)
+{
+    ASSERT_TRUE(m_server.Listen());
+    m_server.Close();
+    const auto socket = InstanceServer::SocketPathFor(OwnPid());
+    std::ofstream(socket) << "stale";
+    ASSERT_TRUE(m_server.Listen());
+    auto reply = SendAsync(kOpen);
+    EXPECT_TRUE(PumpUntil(reply).has_value());
 }
 
 TEST_F(InstanceChannelTest, NoListeningProcessGivesNoAnswer)
