@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
-#include <QImageReader>
 #include <QRect>
 
 namespace tarvelon::skin {
@@ -24,39 +22,19 @@ std::optional<QByteArray> ReadPictureFile(const std::string& path)
     return bytes;
 }
 
-std::optional<QImage> DecodePicture(const QByteArray& bytes, std::string_view formatHint)
+std::optional<QImage> DecodePicture(const QByteArray& bytes)
 {
-    // The hint picks the decoder tried first, so that only its plugin is loaded; content
-    // of another format (a JPEG named .bmp) is still read by looking at the bytes.
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer,
-                        QByteArray(formatHint.data(), static_cast<qsizetype>(formatHint.size())).toLower());
-    QImage image = reader.read();
-    if (image.isNull() && !formatHint.empty()) {
-        image = QImage::fromData(bytes);
-    }
+    QImage image = QImage::fromData(bytes);
     if (image.isNull()) {
         return std::nullopt;
     }
     return image;
 }
 
-std::string_view PictureFormatHint(std::string_view path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
-        return {};
-    }
-    return path.substr(dot + 1);
-}
-
 std::optional<QImage> LoadPicture(const std::string& path)
 {
     const auto bytes = ReadPictureFile(path);
-    return bytes ? DecodePicture(*bytes, PictureFormatHint(path)) : std::nullopt;
+    return bytes ? DecodePicture(*bytes) : std::nullopt;
 }
 
 namespace {

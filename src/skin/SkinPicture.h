@@ -3,7 +3,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include <QByteArray>
 #include <QImage>
@@ -18,12 +17,8 @@ std::optional<QImage> LoadPicture(const std::string& path);
 // The whole file, unread when it cannot be opened or read.
 std::optional<QByteArray> ReadPictureFile(const std::string& path);
 
-// Decodes a picture read whole; nullopt when it does not decode. formatHint (a file
-// suffix such as "jpg") names the decoder to try first; the content decides otherwise.
-std::optional<QImage> DecodePicture(const QByteArray& bytes, std::string_view formatHint = {});
-
-// The suffix of a picture's file name, as a hint for DecodePicture; empty without one.
-std::string_view PictureFormatHint(std::string_view path);
+// Decodes a picture read whole, by its content; nullopt when it does not decode.
+std::optional<QImage> DecodePicture(const QByteArray& bytes);
 
 // The window shape a mask picture gives: every pixel that is exactly white
 // (red, green and blue 255, alpha ignored) lies outside, every other pixel

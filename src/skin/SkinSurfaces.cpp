@@ -29,15 +29,14 @@ SurfaceImage::SurfaceImage(QImage drawn) : m_image(std::move(drawn))
     std::call_once(m_drawn, [] {});
 }
 
-SurfaceImage::SurfaceImage(std::optional<QByteArray> pictureBytes, QSize clientSize, std::string formatHint)
-    : m_pictureBytes(std::move(pictureBytes)), m_clientSize(clientSize), m_formatHint(std::move(formatHint))
+SurfaceImage::SurfaceImage(std::optional<QByteArray> pictureBytes, QSize clientSize)
+    : m_pictureBytes(std::move(pictureBytes)), m_clientSize(clientSize)
 {}
 
 const QImage& SurfaceImage::Image() const
 {
     std::call_once(m_drawn, [this] {
-        const std::optional<QImage> picture =
-            m_pictureBytes ? DecodePicture(*m_pictureBytes, m_formatHint) : std::nullopt;
+        const std::optional<QImage> picture = m_pictureBytes ? DecodePicture(*m_pictureBytes) : std::nullopt;
         m_image = DrawSurface(picture ? *picture : QImage(), m_clientSize);
         m_pictureBytes.reset(); // only the surface is kept
     });
@@ -49,8 +48,7 @@ Surface SurfaceCache::Get(int dialogKind, const std::string& picturePath, QSize 
     const std::lock_guard lock(m_mutex);
     auto& slot = m_surfaces[{dialogKind, picturePath}];
     if (!slot) {
-        slot = std::make_shared<const SurfaceImage>(ReadPictureFile(picturePath), clientSize,
-                                                    std::string(PictureFormatHint(picturePath)));
+        slot = std::make_shared<const SurfaceImage>(ReadPictureFile(picturePath), clientSize);
     }
     return slot;
 }

@@ -27,8 +27,8 @@ public:
     // An image drawn already.
     explicit SurfaceImage(QImage drawn);
     // The picture's file bytes (null when unreadable), drawn into a surface of
-    // clientSize plus the margin on first use; formatHint as for DecodePicture.
-    SurfaceImage(std::optional<QByteArray> pictureBytes, QSize clientSize, std::string formatHint = {});
+    // clientSize plus the margin on first use.
+    SurfaceImage(std::optional<QByteArray> pictureBytes, QSize clientSize);
 
     // The surface, drawn now unless done. Safe from any thread; a caller that comes
     // while another thread draws waits for it.
@@ -42,7 +42,6 @@ private:
     mutable QImage m_image;
     mutable std::optional<QByteArray> m_pictureBytes;
     QSize m_clientSize;
-    std::string m_formatHint;
 };
 
 using Surface = std::shared_ptr<const SurfaceImage>;

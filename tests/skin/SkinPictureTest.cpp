@@ -123,7 +123,7 @@ TEST(SkinPictureLoad, DecodesCommonFormatsAndRejectsTheRest)
     const std::optional<QImage> loadedGif = LoadPicture(folder.Path("p.gif"));
     ASSERT_TRUE(loadedGif);
     EXPECT_EQ(loadedGif->size(), QSize(1, 1));
-    // The name only picks the decoder tried first.
+    // The content decides, not the name.
     folder.WritePicture("jpeg-inside.jpg", picture);
     std::filesystem::rename(folder.Path("jpeg-inside.jpg"), folder.Path("jpeg-inside.bmp"));
     const std::optional<QImage> misnamed = LoadPicture(folder.Path("jpeg-inside.bmp"));
