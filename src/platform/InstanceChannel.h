@@ -11,7 +11,6 @@
 #include <optional>
 
 #include <QObject>
-#include <QPointer>
 
 class QSocketNotifier;
 

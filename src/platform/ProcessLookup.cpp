@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,26 +74,13 @@ uint64_t StartTimeOf(const std::filesystem::path& processFolder)
     if (close == std::string::npos) {
         return kUnknown;
     }
-    std::string_view rest(*stat);
-    rest.remove_prefix(close + 1);
-    constexpr int kFieldsAfterName = 20; // state (3) ... starttime (22)
-    for (int field = 0; field < kFieldsAfterName; ++field) {
-        const std::size_t start = rest.find_first_not_of(' ');
-        if (start == std::string_view::npos) {
-            return kUnknown;
-        }
-        rest.remove_prefix(start);
-        if (field + 1 < kFieldsAfterName) {
-            const std::size_t end = rest.find(' ');
-            if (end == std::string_view::npos) {
-                return kUnknown;
-            }
-            rest.remove_prefix(end);
-        }
+    std::istringstream fields(stat->substr(close + 1));
+    std::string skipped;
+    for (int field = 3; field < 22; ++field) { // state ... itrealvalue
+        fields >> skipped;
     }
     uint64_t ticks = 0;
-    const auto [ptr, err] = std::from_chars(rest.data(), rest.data() + rest.size(), ticks);
-    return err == std::errc() ? ticks : kUnknown;
+    return (fields >> ticks) ? ticks : kUnknown;
 }
 
 } // namespace
