@@ -49,6 +49,17 @@ function(tarvelon_add_gtest)
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+# A libFuzzer target (fuzz preset, clang).
+#   tarvelon_add_fuzzer(NAME name SOURCES ... LIBS ...)
+function(tarvelon_add_fuzzer)
+    cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${F_NAME} ${F_SOURCES})
+    tarvelon_target_defaults(${F_NAME})
+    target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
 if(TARVELON_SANITIZE)
     string(REPLACE ";" "," _san "${TARVELON_SANITIZE}")
     add_compile_options(-fsanitize=${_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
