@@ -3,6 +3,7 @@
 // virtual keyboard as its keyboard.
 #pragma once
 
+#include "WaitFor.h"
 #include "platform/InstanceChannel.h"
 
 #include <chrono>
@@ -13,7 +14,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QProcess>
@@ -32,18 +32,6 @@ inline std::string ReadWholeFile(const fs::path& file)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-template <typename Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds limit = 15s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return pred();
 }
 
 class ProgramFixture : public ::testing::Test

@@ -2,6 +2,7 @@
 // registry file of its own.
 #pragma once
 
+#include "WaitFor.h"
 #include "platform/RegistryStore.h"
 #include "skin/Language.h"
 
@@ -15,7 +16,6 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -76,10 +76,13 @@ protected:
     std::string AfterEdit(Lookup lookup, std::string_view expected) const
     {
         std::string text = lookup();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (m_followed && text != expected && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            text = lookup();
+        if (m_followed && text != expected) {
+            tarvelon::testing::WaitFor(
+                [&] {
+                    text = lookup();
+                    return text == expected;
+                },
+                std::chrono::seconds(5), std::chrono::milliseconds(1));
         }
         return text;
     }

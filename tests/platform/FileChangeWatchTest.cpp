@@ -1,13 +1,13 @@
 #include "platform/FileChangeWatch.h"
 
 #include "IsolatedEnvironment.h"
+#include "WaitFor.h"
 
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -22,13 +22,7 @@ using Followed = std::shared_ptr<const FileChangeWatch::Followed>;
 // Notices arrive on the watch's own thread: wait until pred holds, for up to five seconds.
 bool Eventually(const std::function<bool()>& pred)
 {
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return tarvelon::testing::WaitFor(pred, 5s, 1ms);
 }
 
 void Write(const fs::path& file, const std::string& text)
