@@ -1,17 +1,14 @@
 // The process-wide state of one run, owned by the application object and
-// handed to those who need it.
+// handed to those who need it. What the program knows about the keyboard (the
+// stores and their locks among it) is the keyboard session's.
 #pragma once
 
 #include "app/InstallPaths.h"
-#include "profiles/ProfileStore.h"
 
 #include <memory>
-#include <mutex>
-#include <optional>
 
 namespace tarvelon::platform {
 class RegistryStore;
-class AppProfile;
 class NamedMutex;
 } // namespace tarvelon::platform
 
@@ -35,20 +32,8 @@ struct ProcessState
 
     InstallPaths paths;
     std::unique_ptr<platform::RegistryStore> registry;
-    std::unique_ptr<platform::AppProfile> appProfile;
-    bool settingsKeyOpen = false;
-
-    // Guards the working key assignments and macros the dialogs edit.
-    std::optional<std::recursive_mutex> workingDataLock;
-    // Guards the applied copy, the one written to the keyboard. Taken after workingDataLock.
-    std::optional<std::recursive_mutex> appliedDataLock;
-
-    // The key assignments and macros being edited, and the copy last uploaded.
-    profiles::ProfileStore profileStore;
-    profiles::ProfileStore appliedStore;
-
+    // Held by the first instance from its start until its shutdown.
     std::unique_ptr<platform::NamedMutex> instanceMutex;
-    bool startHidden = false;
 };
 
 } // namespace tarvelon::app

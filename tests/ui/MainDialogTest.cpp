@@ -1,26 +1,31 @@
-// The real main window, offscreen, against a whole virtual keyboard in the
-// process: keys, Cancel, Exit, the about box, Apply and message tags.
+// The real main window, offscreen, on a keyboard session against a whole
+// virtual keyboard in the process: keys, Cancel, Exit, the about box, Apply,
+// message tags and the profile commands.
 #include "ui/main/MainDialog.h"
 
+#include "QtWaitFor.h"
 #include "device/VirtualKeyboard.h"
 #include "platform/Prompts.h"
 #include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
+#include "profiles/StoreFile.h"
 #include "skin/Language.h"
+#include "skin/PngButton.h"
 #include "ui/main/MainControls.h"
-#include "ui/main/MainDataPort.h"
 #include "ui/main/MainDialogPrivate.h"
 #include "ui/main/WindowMessages.h"
 #include "uikit/TrayIcon.h"
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +34,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using session::kIconConnected;
+using session::kIconIndicator;
+using session::kIconNoKeyboard;
+using testing::PumpUntil;
 
 QApplication& TestApp()
 {
@@ -39,85 +48,45 @@ QApplication& TestApp()
     return *app;
 }
 
-template <typename Pred>
-bool PumpUntil(Pred pred, std::chrono::milliseconds limit = 5s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred() && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(2ms);
-    }
-    return pred();
-}
-
-// Counts what the window asked of the profile store.
-class RecordingData : public MainDataPort
-{
-public:
-    std::function<void()> onRelease;
-    std::atomic<int> commits{0};
-    std::atomic<int> loads{0};
-    std::atomic<int> releases{0};
-    void CreateEmptyStore() override {}
-    bool Commit() override
-    {
-        ++commits;
-        return true;
-    }
-    void LoadFromKeyboard() override { ++loads; }
-    void ReleaseStores() override
-    {
-        if (onRelease)
-            onRelease();
-        ++releases;
-    }
-};
-
 class MainDialogTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        const fs::path home = fs::temp_directory_path() / ("tarvelon-ui-" + std::to_string(::getpid()));
-        fs::create_directories(home / "runtime");
-        fs::permissions(home / "runtime", fs::perms::owner_all);
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        TestApp();
-    }
+    static void SetUpTestSuite() { TestApp(); }
 
     MainDialogTest()
         : registry(fs::path(std::getenv("XDG_CONFIG_HOME")) / "registry.reg"),
-          language(TARVELON_PROGRAM_DIR, registry, [] { return uint16_t{0x0409}; })
+          language(TARVELON_PROGRAM_DIR, registry, [] { return uint16_t{0x0409}; }),
+          keyboardSession(session::SessionServices{
+              .programFolder = TARVELON_PROGRAM_DIR,
+              .userPaths = profiles::UserPaths::Under(std::getenv("XDG_DATA_HOME"), TARVELON_PROGRAM_DIR),
+              .texts = language,
+              .prompt = prompt,
+              .bindTransport =
+                  [this] {
+                      device::BindResult bound;
+                      bound.transport = keyboard.Functions();
+                      bound.ok = bound.transport.Init(0) > 0;
+                      return bound;
+                  },
+              .startHidden = true,
+          })
     {
         window = std::make_unique<CTarvelonDlg>(CTarvelonDlg::Services{
-            TARVELON_PROGRAM_DIR,
-            fs::path(TARVELON_PROGRAM_DIR) / "Help",
-            fs::path(TARVELON_PROGRAM_DIR) / "Skins" / "Main.ini",
-            language,
-            prompt,
-            shell,
-            data,
-            [] {},
-            startHidden,
-            {},
-            [this] {
-                device::BindResult bound;
-                bound.transport = keyboard.Functions();
-                bound.transport.Init(0);
-                bound.ok = true;
-                return bound;
-            },
+            .programFolder = TARVELON_PROGRAM_DIR,
+            .helpFolder = fs::path(TARVELON_PROGRAM_DIR) / "Help",
+            .skinFile = fs::path(TARVELON_PROGRAM_DIR) / "Skins" / "Main.ini",
+            .language = language,
+            .prompt = prompt,
+            .shell = shell,
+            .session = keyboardSession,
+            .closeMutex = [] {},
         });
         window->InitDialog();
         // The keyboard is found and the deferred initialisation runs.
         EXPECT_TRUE(PumpUntil([&] {
-            return window->InitDone() && window->Monitor()->Idle() && window->TrayIconId() == kIconConnected;
+            return window->InitDone() && keyboardSession.DeviceCount() == 1 &&
+                   window->TrayIconId() == kIconConnected;
         }));
-        EXPECT_EQ(window->Monitor()->DeviceCount(), 1);
     }
 
     ~MainDialogTest() override
@@ -139,13 +108,14 @@ protected:
         return static_cast<int>(window->findChildren<QDialog*>(QStringLiteral("about")).size());
     }
 
+    bool StoresHeld() { return keyboardSession.Stores().profileStore.HasImage(); }
+
     device::VirtualKeyboard keyboard;
     platform::RegistryStore registry;
     skin::Language language;
     platform::ScriptedPrompt prompt;
     platform::RecordingShell shell;
-    RecordingData data;
-    std::atomic<bool> startHidden{true};
+    session::KeyboardSession keyboardSession;
     std::unique_ptr<CTarvelonDlg> window;
 };
 
@@ -153,9 +123,11 @@ TEST_F(MainDialogTest, StartsHiddenWithTheTrayIconOfAConnectedKeyboard)
 {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->TrayIconId(), kIconConnected);
-    EXPECT_EQ(data.loads.load(), 1);
-    EXPECT_FALSE(window->ChangesPending());
+    EXPECT_TRUE(StoresHeld());
+    EXPECT_FALSE(keyboardSession.ChangesPending());
     EXPECT_FALSE(window->Control(ID_APPLY)->isEnabled());
+    // The profile menu's check mark and the window text follow the keyboard's slot.
+    EXPECT_EQ(window->windowTitle().toStdString(), "$Profile0");
 }
 
 TEST_F(MainDialogTest, EnterAndEscapeDoNothing)
@@ -166,7 +138,7 @@ TEST_F(MainDialogTest, EnterAndEscapeDoNothing)
         Key(key);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(data.releases.load(), 0);
+    EXPECT_TRUE(StoresHeld());
 }
 
 TEST_F(MainDialogTest, CancelHidesAndTheProgramKeepsRunning)
@@ -175,7 +147,7 @@ TEST_F(MainDialogTest, CancelHidesAndTheProgramKeepsRunning)
     window->OnCommand(IDCANCEL);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->Tray()->IsShown());
-    EXPECT_EQ(data.releases.load(), 0);
+    EXPECT_TRUE(StoresHeld());
     // It still answers.
     EXPECT_EQ(window->Dispatch(UM_OPEN, TAG_OPEN, 0), 1);
     EXPECT_TRUE(PumpUntil([&] { return window->isVisible(); }));
@@ -185,13 +157,12 @@ TEST_F(MainDialogTest, ExitWithTheAboutBoxOpenClosesItFirst)
 {
     window->OnCommand(ID_TRAY_ABOUT);
     ASSERT_TRUE(window->AboutOpen());
-    bool aboutOpenAtRelease = true;
-    data.onRelease = [&] {
-        aboutOpenAtRelease = window->AboutOpen() && window->findChild<QDialog*>("about")->isVisible();
-    };
+    bool storesHeldWhenAboutClosed = false;
+    QObject::connect(window->findChild<QDialog*>("about"), &QDialog::finished,
+                     [&] { storesHeldWhenAboutClosed = StoresHeld(); });
     window->OnCommand(ID_CLOSE);
-    EXPECT_FALSE(aboutOpenAtRelease);
-    EXPECT_EQ(data.releases.load(), 1);
+    EXPECT_TRUE(storesHeldWhenAboutClosed);
+    EXPECT_FALSE(StoresHeld());
     EXPECT_FALSE(window->Tray()->IsShown());
     EXPECT_FALSE(window->isVisible());
 }
@@ -211,18 +182,21 @@ TEST_F(MainDialogTest, ApplyWithNothingPendingShowsTheBusyIndicatorAndSendsNothi
     window->OnCommand(ID_APPLY); // disabled button, but the command still arrives by id
     EXPECT_TRUE(window->BusyShown());
     EXPECT_TRUE(PumpUntil([&] { return !window->BusyShown(); }));
-    EXPECT_EQ(data.commits.load(), 0);
     keyboard.Cable().Drain();
     EXPECT_TRUE(keyboard.Model().Log().empty());
 }
 
 TEST_F(MainDialogTest, ApplyWithPendingChangesCommitsAndDisablesApply)
 {
-    window->SetChangesPending(true);
+    keyboardSession.SetChangesPending(true);
     EXPECT_TRUE(window->Control(ID_APPLY)->isEnabled());
-    window->Dispatch(0x001E, 0, 0); // this message runs Apply first
-    EXPECT_EQ(data.commits.load(), 1);
-    EXPECT_FALSE(window->ChangesPending());
+    keyboard.Model().ClearLog();
+    window->OnCommand(ID_APPLY);
+    keyboard.Cable().Drain();
+    const std::vector<vkbd::LogEntry> log = keyboard.Model().Log();
+    EXPECT_TRUE(
+        std::any_of(log.begin(), log.end(), [](const vkbd::LogEntry& e) { return e.command == 0x08; }));
+    EXPECT_FALSE(keyboardSession.ChangesPending());
     EXPECT_FALSE(window->Control(ID_APPLY)->isEnabled());
     EXPECT_TRUE(PumpUntil([&] { return !window->BusyShown(); }));
 }
@@ -241,8 +215,7 @@ TEST_F(MainDialogTest, AMessageWithAWrongTagDoesNothing)
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(prompt.ShownTexts().empty());
-    EXPECT_EQ(data.releases.load(), 0);
-    EXPECT_EQ(data.loads.load(), 1);
+    EXPECT_TRUE(StoresHeld());
 }
 
 TEST_F(MainDialogTest, UnplugClosesTheAboutBoxAndHidesTheWindow)
@@ -254,7 +227,8 @@ TEST_F(MainDialogTest, UnplugClosesTheAboutBoxAndHidesTheWindow)
     EXPECT_TRUE(PumpUntil(
         [&] { return !window->AboutOpen() || !window->findChild<QDialog*>("about")->isVisible(); }));
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->Link()->CachedActiveProfile(), -1);
+    EXPECT_EQ(keyboardSession.ActiveSlot(), -1);
+    EXPECT_EQ(window->windowTitle().toStdString(), language.Text("DEFAULT_PROFILE_NAME"));
 
     // Opening now shows the no-device box and leaves the window hidden.
     window->OnCommand(ID_TRAY_OPEN);
@@ -272,6 +246,49 @@ TEST_F(MainDialogTest, HelpAndTheWebButtonGoThroughTheShell)
     EXPECT_EQ(calls[0].file, "index.html");
     EXPECT_EQ(fs::path(calls[0].workingFolder), fs::path(TARVELON_PROGRAM_DIR) / "Help");
     EXPECT_EQ(calls[1].file.rfind("https://", 0), 0u) << calls[1].file;
+}
+
+TEST_F(MainDialogTest, ProfileButtonsMoveTheKeyboardAndMarkTheirButton)
+{
+    const auto on = [&](int id) { return static_cast<skin::CPngButton*>(window->Control(id))->IsOn(); };
+    window->OnCommand(ID_PROFILE_3);
+    EXPECT_EQ(keyboard.Model().ActiveSlot(), 2);
+    EXPECT_FALSE(on(ID_PROFILE_1));
+    EXPECT_TRUE(on(ID_PROFILE_3));
+    // The profile menu shows the check mark on the third slot's item.
+    std::unique_ptr<QMenu> menu = window->BuildProfileMenu();
+    ASSERT_EQ(menu->actions().size(), 5);
+    EXPECT_TRUE(menu->actions()[4]->isChecked());
+    EXPECT_EQ(menu->actions()[4]->data().toInt(), 9003);
+    // Its items reach the session by id.
+    window->OnCommand(9002);
+    EXPECT_EQ(keyboard.Model().ActiveSlot(), 1);
+}
+
+TEST_F(MainDialogTest, DefaultAsksFirst)
+{
+    const std::vector<uint8_t> before = keyboard.Model().Dump({vkbd::AreaKind::KeyMap, 0});
+    window->OnCommand(ID_PROFILE_DEFAULT);
+    EXPECT_EQ(prompt.ShownTexts(), (std::vector<std::string>{language.Text("MAIN_PROMPT_DEFAULT")}));
+    EXPECT_EQ(keyboard.Model().Dump({vkbd::AreaKind::KeyMap, 0}), before);
+    EXPECT_FALSE(window->Control(ID_APPLY)->isEnabled());
+}
+
+TEST_F(MainDialogTest, TheControlTableBuildsEveryControlOnce)
+{
+    for (const MainControl& c : MainControls()) {
+        QWidget* control = window->Control(c.id);
+        ASSERT_NE(control, nullptr) << c.id;
+        EXPECT_EQ(control->isEnabled(), c.enabled) << c.id;
+        if (c.skinKey && c.kind != ControlKind::Sprite && c.kind != ControlKind::Button) {
+            EXPECT_GT(control->width(), 1) << c.id << " " << c.skinKey;
+        }
+        if (c.lightText) {
+            auto* label = qobject_cast<QLabel*>(control);
+            ASSERT_NE(label, nullptr) << c.id;
+            EXPECT_EQ(label->text().toStdString(), language.Light(c.lightText)) << c.id;
+        }
+    }
 }
 
 TEST_F(MainDialogTest, IndicatorEventsSwitchTheTrayIcon)

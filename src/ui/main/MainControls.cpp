@@ -1,7 +1,7 @@
 #include "ui/main/MainControls.h"
 
 #include "keys/KeyTable.h"
-#include "ui/main/GridButtons.h"
+#include "session/GridButtons.h"
 
 #include <array>
 #include <cstdio>
@@ -12,71 +12,147 @@ namespace tarvelon::ui {
 namespace {
 
 using K = ControlKind;
+using F = ControlFont;
 
-// The fixed controls, hidden and disabled as the dialog template has them.
-constexpr std::array<MainControl, 39> kFixedControls{{
-    {IDOK, K::Button, "CONTROL_OK", false, false},
-    {IDCANCEL, K::Button, "CONTROL_CANCEL", false, false},
-    {ID_PROFILE_MANAGER, K::Button, "FUNC_PROFILES", false, false},
-    {ID_APPLY, K::Button, "CONTROL2_APPLY", false, true},
-    {ID_MACRO_EDIT, K::Button, "FUNC_MACRO", false, false},
-    {ID_TEST, K::Button, nullptr, true, false},
-    {ID_DYNAMIC_MENU, K::Button, nullptr, true, false},
-    {ID_WEB_HIDDEN, K::Button, "VELORA_LINK", true, false},
-    {ID_HELP, K::Button, "CONTROL_HELP", false, false},
-    {ID_MINIMIZE, K::Button, "CONTROL_MINIMIZE", false, false},
-    {ID_CLOSE, K::Button, "CONTROL_CLOSE", false, false},
-    {ID_LOCK_CAPS, K::Button, "LOCK_CAPS", false, true},
-    {ID_LOCK_NUM, K::Button, "LOCK_NUM", false, true},
-    {ID_LOCK_SCROLL, K::Button, "LOCK_SCROLL", false, true},
-    {ID_LOCK_BANK, K::Button, "LOCK_AB", false, true},
-    {ID_FLIP_0, K::Button, "FLIP_0", false, true},
-    {ID_FLIP_1, K::Button, "FLIP_1", false, false},
-    {ID_FLIP_2, K::Button, "FLIP_2", false, false},
-    {ID_LEFT_ARROW, K::Sprite, "LEFT_ARROW", false, false},
-    {ID_RIGHT_ARROW, K::Sprite, "RIGHT_ARROW", false, false},
-    {ID_VERSION, K::Button, "VELORA_VER", false, true},
-    {ID_PROFILE_1, K::Button, "FUNC_PROFILE1", false, false},
-    {ID_PROFILE_2, K::Button, "FUNC_PROFILE2", false, false},
-    {ID_PROFILE_3, K::Button, "FUNC_PROFILE3", false, false},
-    {ID_PROFILE_DEFAULT, K::Button, "FUNC_DEFAULT", false, false},
-    {ID_BUTTON_MENU, K::Button, "CONTROL_MENU", false, false},
-    {ID_SWITCH, K::Button, "FUNC_SWITCH", true, false},
-    {1147, K::Button, "FUNC_REPORT1", false, false},
-    {1168, K::Button, "FUNC_REPORT2", false, false},
-    {1169, K::Button, "FUNC_REPORT3", false, false},
-    {1170, K::Button, "FUNC_REPORT4", false, false},
-    {kFnButton, K::Button, "KEY_FN", false, false},
-    {ID_COLOR_R, K::Edit, "COLOR_R", false, false},
-    {ID_COLOR_G, K::Edit, "COLOR_G", false, false},
-    {ID_COLOR_B, K::Edit, "COLOR_B", false, false},
-    {ID_BUSY, K::Busy, "CONTROL_BUSY", true, false},
-    {ID_WEB_1, K::Button, "WEB_1", false, false},
-    {ID_WEB_2, K::Button, "WEB_2", false, false},
-    {ID_WEB_3, K::Button, "WEB_3", false, false},
-}};
+// The fixed controls and the lighting panel, shown and enabled as the dialog
+// template has them. The lighting panel's parameter controls start hidden:
+// the panel shows what the mode needs once the keyboard's lighting is read.
+constexpr MainControl kFixedControls[] = {
+    {.id = IDOK, .skinKey = "CONTROL_OK", .font = F::Caption},
+    {.id = IDCANCEL, .skinKey = "CONTROL_CANCEL", .font = F::Caption},
+    {.id = ID_PROFILE_MANAGER, .skinKey = "FUNC_PROFILES", .font = F::ProfileManager},
+    {.id = ID_APPLY, .skinKey = "CONTROL2_APPLY", .enabled = false, .font = F::Caption},
+    {.id = ID_MACRO_EDIT, .skinKey = "FUNC_MACRO", .font = F::Caption},
+    {.id = ID_TEST, .shown = false},
+    {.id = ID_DYNAMIC_MENU, .shown = false},
+    {.id = ID_WEB_HIDDEN, .skinKey = "VELORA_LINK", .shown = false},
+    {.id = ID_HELP, .skinKey = "CONTROL_HELP"},
+    {.id = ID_MINIMIZE, .skinKey = "CONTROL_MINIMIZE"},
+    {.id = ID_CLOSE, .skinKey = "CONTROL_CLOSE"},
+    {.id = ID_LOCK_CAPS, .skinKey = "LOCK_CAPS", .enabled = false},
+    {.id = ID_LOCK_NUM, .skinKey = "LOCK_NUM", .enabled = false},
+    {.id = ID_LOCK_SCROLL, .skinKey = "LOCK_SCROLL", .enabled = false},
+    {.id = ID_LOCK_BANK, .skinKey = "LOCK_AB", .enabled = false},
+    {.id = ID_FLIP_0, .skinKey = "FLIP_0", .enabled = false},
+    {.id = ID_FLIP_1, .skinKey = "FLIP_1"},
+    {.id = ID_FLIP_2, .skinKey = "FLIP_2"},
+    {.id = ID_LEFT_ARROW, .kind = K::Sprite, .skinKey = "LEFT_ARROW"},
+    {.id = ID_RIGHT_ARROW, .kind = K::Sprite, .skinKey = "RIGHT_ARROW"},
+    {.id = ID_VERSION, .skinKey = "VELORA_VER", .enabled = false, .font = F::Version},
+    {.id = ID_PROFILE_1, .skinKey = "FUNC_PROFILE1", .font = F::Caption},
+    {.id = ID_PROFILE_2, .skinKey = "FUNC_PROFILE2", .font = F::Caption},
+    {.id = ID_PROFILE_3, .skinKey = "FUNC_PROFILE3", .font = F::Caption},
+    {.id = ID_PROFILE_DEFAULT, .skinKey = "FUNC_DEFAULT", .font = F::Caption},
+    {.id = ID_BUTTON_MENU, .skinKey = "CONTROL_MENU"},
+    {.id = ID_SWITCH, .skinKey = "FUNC_SWITCH", .shown = false, .font = F::Caption},
+    {.id = ID_REPORT_1, .skinKey = "FUNC_REPORT1"},
+    {.id = ID_REPORT_2, .skinKey = "FUNC_REPORT2"},
+    {.id = ID_REPORT_3, .skinKey = "FUNC_REPORT3"},
+    {.id = ID_REPORT_4, .skinKey = "FUNC_REPORT4"},
+    {.id = ID_FN, .skinKey = "KEY_FN"},
+    {.id = ID_COLOR_R, .kind = K::Edit, .skinKey = "COLOR_R"},
+    {.id = ID_COLOR_G, .kind = K::Edit, .skinKey = "COLOR_G"},
+    {.id = ID_COLOR_B, .kind = K::Edit, .skinKey = "COLOR_B"},
+    {.id = ID_BUSY, .kind = K::Busy, .skinKey = "CONTROL_BUSY", .shown = false},
+    {.id = ID_WEB_1, .skinKey = "WEB_1"},
+    {.id = ID_WEB_2, .skinKey = "WEB_2"},
+    {.id = ID_WEB_3, .skinKey = "WEB_3"},
+
+    // The lighting switch and the mode list.
+    {.id = 1171, .kind = K::Label, .skinKey = "CONTROL_DengStatic", .lightText = "Deng"},
+    {.id = 1167, .kind = K::Picture, .skinKey = "CONTROL_DengStaPic"},
+    {.id = ID_MODE_LIST, .kind = K::ComboBox, .skinKey = "CONTROL_XGcombox"},
+    // Brightness, speed and direction.
+    {.id = 1172, .kind = K::Label, .skinKey = "CONTROL_LightStatic", .shown = false, .lightText = "Light"},
+    {.id = 1178, .kind = K::Slider, .skinKey = "CONTROL_LightSlider", .shown = false},
+    {.id = 1166, .kind = K::Label, .skinKey = "CONTROL_SpeedStatic", .shown = false, .lightText = "Speed"},
+    {.id = 1179, .kind = K::Slider, .skinKey = "CONTROL_SpeedSlider", .shown = false},
+    {.id = 1148, .kind = K::Label, .skinKey = "CONTROL_BLFXStatic", .shown = false, .lightText = "FX"},
+    {.id = 1149, .kind = K::Picture, .skinKey = "CONTROL_BLFXLStaPic", .shown = false},
+    {.id = 1150, .kind = K::Picture, .skinKey = "CONTROL_BLFXRStaPic", .shown = false},
+    // The effect colour of the breathing and reactive modes.
+    {.id = 1151, .kind = K::Label, .skinKey = "CONTROL_FYYSStatic", .shown = false, .lightText = "Color"},
+    {.id = 1152, .kind = K::ColourButton, .skinKey = "CONTROL_FYYSButton", .shown = false},
+    {.id = 1176, .kind = K::Label, .skinKey = "CONTROL_FYSJSStatic", .shown = false, .lightText = "DC"},
+    {.id = 1175, .kind = K::Picture, .skinKey = "CONTROL_FYSJSStaPic", .shown = false},
+    {.id = 1154, .kind = K::Label, .skinKey = "CONTROL_HXysStatic", .shown = false, .lightText = "Color"},
+    {.id = 1155, .kind = K::ColourButton, .skinKey = "CONTROL_HXysButton", .shown = false},
+    {.id = 1173, .kind = K::Label, .skinKey = "CONTROL_HXsjsStatic", .shown = false, .lightText = "DC"},
+    {.id = 1156, .kind = K::Picture, .skinKey = "CONTROL_HXsjsStaPic", .shown = false},
+    // Colour list A, and colour list B for the six light groups.
+    {.id = 1223, .kind = K::ColourList, .skinKey = "CONTROL_ColorCombo", .shown = false},
+    {.id = 1199,
+     .kind = K::Label,
+     .skinKey = "CONTROL_UserColorComboStatic1",
+     .shown = false,
+     .lightText = "UserDeng1"},
+    {.id = 1200,
+     .kind = K::Label,
+     .skinKey = "CONTROL_UserColorComboStatic2",
+     .shown = false,
+     .lightText = "UserDeng2"},
+    {.id = 1201,
+     .kind = K::Label,
+     .skinKey = "CONTROL_UserColorComboStatic3",
+     .shown = false,
+     .lightText = "UserDeng3"},
+    {.id = 1202,
+     .kind = K::Label,
+     .skinKey = "CONTROL_UserColorComboStatic4",
+     .shown = false,
+     .lightText = "UserDeng4"},
+    {.id = 1203,
+     .kind = K::Label,
+     .skinKey = "CONTROL_UserColorComboStatic5",
+     .shown = false,
+     .lightText = "UserDeng5"},
+    {.id = 1205,
+     .kind = K::Label,
+     .skinKey = "CONTROL_UserColorComboStatic6",
+     .shown = false,
+     .lightText = "UserDeng6"},
+    {.id = 1224, .kind = K::ColourList, .skinKey = "CONTROL_UserColorCombo1", .shown = false},
+    {.id = 1225, .kind = K::ColourList, .skinKey = "CONTROL_UserColorCombo2", .shown = false},
+    {.id = 1226, .kind = K::ColourList, .skinKey = "CONTROL_UserColorCombo3", .shown = false},
+    {.id = 1227, .kind = K::ColourList, .skinKey = "CONTROL_UserColorCombo4", .shown = false},
+    {.id = 1228, .kind = K::ColourList, .skinKey = "CONTROL_UserColorCombo5", .shown = false},
+    {.id = 1229, .kind = K::ColourList, .skinKey = "CONTROL_UserColorCombo6", .shown = false},
+    // The colour choice of the mode with four colour pictures.
+    {.id = 1194, .kind = K::Picture, .skinKey = "CONTROL_HONGPIC", .shown = false},
+    {.id = 1195, .kind = K::Picture, .skinKey = "CONTROL_HUANGPIC", .shown = false},
+    {.id = 1196, .kind = K::Picture, .skinKey = "CONTROL_LVPIC", .shown = false},
+    {.id = 1197, .kind = K::Picture, .skinKey = "CONTROL_LANPIC", .shown = false},
+    // The user light mode list holds the chosen mode; it is never shown.
+    {.id = 1198, .kind = K::ComboBox, .skinKey = "CONTROL_umCombo", .shown = false},
+    // The report rate.
+    {.id = 1204, .kind = K::Label, .skinKey = "CONTROL_UsbStatic", .lightText = "Usb"},
+};
 
 const std::vector<MainControl>& AllControls()
 {
     static const std::vector<MainControl> controls = [] {
-        std::vector<MainControl> all(kFixedControls.begin(), kFixedControls.end());
+        std::vector<MainControl> all(std::begin(kFixedControls), std::end(kFixedControls));
         static constexpr std::array<const char*, 9> kGKeys{"FUNC_G1", "FUNC_G2", "FUNC_G3",
                                                            "FUNC_G4", "FUNC_G5", "FUNC_G6",
                                                            "FUNC_G7", "FUNC_G8", "FUNC_G9"};
-        for (std::size_t j = 0; j < kGKeyButtons.size(); ++j)
-            all.push_back({kGKeyButtons[j], K::Button, kGKeys[j], false, kGKeyButtons[j] >= 1141});
+        // The template disables G7-G9.
+        for (std::size_t j = 0; j < session::kGKeyButtons.size(); ++j)
+            all.push_back({.id = session::kGKeyButtons[j],
+                           .skinKey = kGKeys[j],
+                           .enabled = session::kGKeyButtons[j] < 1141});
         // The skin keys of the grid live as long as the program; keep their text here.
         static std::vector<std::string> gridKeys;
-        gridKeys.reserve(kGridButtons.size() + kFlipOnlyButtons.size());
-        for (const GridButton& b : kGridButtons)
+        gridKeys.reserve(session::kGridButtons.size() + session::kFlipOnlyButtons.size());
+        for (const session::GridButton& b : session::kGridButtons)
             gridKeys.push_back(GridSkinKey(b.keyIndex));
-        for (int id : kFlipOnlyButtons)
+        for (int id : session::kFlipOnlyButtons)
             gridKeys.push_back("KEY_FLIP_" + std::to_string(id));
         std::size_t k = 0;
-        for (const GridButton& b : kGridButtons)
-            all.push_back({b.id, K::Button, gridKeys[k++].c_str(), false, false});
-        for (int id : kFlipOnlyButtons)
-            all.push_back({id, K::Button, gridKeys[k++].c_str(), false, true});
+        for (const session::GridButton& b : session::kGridButtons)
+            all.push_back({.id = b.id, .skinKey = gridKeys[k++].c_str()});
+        // Shown in place of F1-F4 only by the flip setting.
+        for (int id : session::kFlipOnlyButtons)
+            all.push_back({.id = id, .skinKey = gridKeys[k++].c_str(), .enabled = false});
         return all;
     }();
     return controls;
@@ -87,6 +163,14 @@ const std::vector<MainControl>& AllControls()
 std::span<const MainControl> MainControls()
 {
     return AllControls();
+}
+
+const MainControl* FindMainControl(int id)
+{
+    for (const MainControl& c : AllControls())
+        if (c.id == id)
+            return &c;
+    return nullptr;
 }
 
 std::string GridSkinKey(uint16_t keyIndex)

@@ -37,6 +37,11 @@ enum MainControlId : int {
     ID_BUTTON_MENU = 1139,
     ID_SWITCH = 1144,
     ID_MODE_LIST = 1146,
+    ID_REPORT_1 = 1147,
+    ID_REPORT_2 = 1168,
+    ID_REPORT_3 = 1169,
+    ID_REPORT_4 = 1170,
+    ID_FN = 1174,
     ID_BUSY = 1177,
     ID_COLOR_R = 1208,
     ID_COLOR_G = 1209,
@@ -60,24 +65,41 @@ enum MainCommand : int {
 };
 
 enum class ControlKind : uint8_t {
-    Button, // a picture button with the main window's faces
-    Sprite, // an arrow picture cut from Arrow.jpg
-    Edit,   // a number box, placed only
-    Busy,   // the busy indicator picture
+    Button,       // a picture button with the main window's faces
+    Sprite,       // an arrow picture cut from Arrow.jpg
+    Edit,         // a number box, placed only
+    Busy,         // the busy indicator picture
+    Label,        // a text of the lighting panel
+    Picture,      // a clickable picture of the lighting panel
+    ComboBox,     // a drop-down list
+    ColourList,   // a drop-down list of colour swatches
+    Slider,       // a bitmap slider that reports UM_SLIDER
+    ColourButton, // a colour picker with the 40-colour palette
+};
+
+// How a button's caption is set up.
+enum class ControlFont : uint8_t {
+    None,           // no caption of its own
+    Caption,        // a language text on a command button
+    ProfileManager, // the slanted bold caption of 1005
+    Version,        // the version label
 };
 
 struct MainControl
 {
-    int id;
-    ControlKind kind;
-    const char* skinKey; // section "BUTTONINFO"; nullptr: no skin key
-    bool hidden;
-    bool disabled;
+    int id = 0;
+    ControlKind kind = ControlKind::Button;
+    const char* skinKey = nullptr; // section "BUTTONINFO"; nullptr: no skin key
+    bool shown = true;
+    bool enabled = true;
+    ControlFont font = ControlFont::None;
+    const char* lightText = nullptr; // key of its text in section "LIGHT"
 };
 
-// Every control of the main dialog this window creates, in creation order:
-// the fixed controls, then the G keys, the key grid and the grid's extra buttons.
+// Every control of the main dialog, in creation order: the fixed controls,
+// the lighting panel, then the G keys, the key grid and the grid's extra buttons.
 std::span<const MainControl> MainControls();
+const MainControl* FindMainControl(int id);
 
 // "KEY_%03X" with the record index of the key.
 std::string GridSkinKey(uint16_t keyIndex);

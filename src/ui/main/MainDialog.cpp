@@ -1,36 +1,33 @@
+// The main window's start, its controls and the routing of messages and commands.
 #include "ui/main/MainDialog.h"
 
+#include "platform/InstanceChannel.h"
 #include "platform/NamedEvents.h"
-#include "platform/Prompts.h"
 #include "platform/ShellOpen.h"
 #include "skin/Language.h"
 #include "skin/PngButton.h"
 #include "ui/main/AboutDialog.h"
-#include "ui/main/GridButtons.h"
 #include "ui/main/MainControls.h"
-#include "ui/main/MainDataPort.h"
 #include "ui/main/MainDialogPrivate.h"
 #include "ui/main/WindowMessages.h"
+#include "uikit/BitmapSlider.h"
+#include "uikit/ColorComboBox.h"
 #include "uikit/HyperLink.h"
+#include "uikit/SkinColorButton.h"
 #include "uikit/TrayIcon.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QContextMenuEvent>
-#include <QEventLoop>
+#include <QComboBox>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QThread>
 #include <QTimer>
-#include <QTimerEvent>
+#include <QToolButton>
 
 namespace tarvelon::ui {
 
@@ -50,22 +47,29 @@ bool ShapedWindowsOffered()
            platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
+// The lighting panel's own widgets on the dark panel.
+constexpr const char* kPanelStyle =
+    "QLabel { color: #d8dde6; background: transparent; }"
+    "QComboBox { background: #15181d; color: #e6e6e6; border: 1px solid #2f3540; "
+    "border-radius: 3px; padding-left: 6px; }"
+    "QToolButton { background: transparent; border: none; }";
+
 } // namespace
 
 CTarvelonDlg::CTarvelonDlg(Services services, QWidget* parent)
-    : skin::CBaseDialog(kMainDialogId, services.skinFile.string(), parent), m_services(std::move(services))
+    : skin::CBaseDialog(kMainDialogId, services.skinFile.string(), parent), m_services(std::move(services)),
+      m_session(m_services.session)
 {
     // A tool window has no taskbar button while it is hidden.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Tarvelon"));
+    m_session.SetView(this);
 }
 
 CTarvelonDlg::~CTarvelonDlg()
 {
-    if (m_monitor)
-        m_monitor->Stop();
-    if (m_link)
-        m_link->Stop();
+    m_session.SetView(nullptr);
+    m_session.Stop();
 }
 
 void CTarvelonDlg::EndStart(const std::string& why)
@@ -83,49 +87,26 @@ QString CTarvelonDlg::LangText(const char* key) const
 
 bool CTarvelonDlg::OnInitDialog()
 {
-    // 1: the skin.
+    // The skin first: without its background and mask there is no window.
     if (!skin::CBaseDialog::OnInitDialog())
         return false;
+    setWindowIcon(
+        QIcon(QString::fromStdString((m_services.programFolder / "Skins" / "tarvelon.png").string())));
+    m_initDone = false;
 
-    // 2: icon; the deferred initialisation has not run; the cached slot is unknown.
-    const QIcon appIcon(
-        QString::fromStdString((m_services.programFolder / "Skins" / "tarvelon.png").string()));
-    setWindowIcon(appIcon);
-    m_initDone.store(false);
+    // The keyboard: the transport, the link and the first count. The first
+    // connection run waits until the tray icon it switches exists.
+    if (std::string error; !m_session.Start(error))
+        EndStart("cannot use the transport library: " + error);
 
-    // 3: the transport library from the program folder.
-    device::BindResult bound = m_services.bindTransport ? m_services.bindTransport()
-                                                        : device::LoadTransport(m_services.programFolder);
-    if (!bound.ok)
-        EndStart("cannot use the transport library: " + bound.error);
-    m_link = std::make_unique<device::DeviceLink>(bound.transport);
-    m_link->ForgetActiveProfile();
-
-    // 5: bank status, the "CONS" and "CTRL" channels, the reply slot.
-    m_link->SetEvents(this);
-    m_link->Start();
-
-    // 6: the first keyboard count and its run.
-    m_monitor = std::make_unique<ConnectionMonitor>(*m_link, m_services.prompt, m_services.language, *this);
-    if (m_services.startHidden.load())
-        m_monitor->SetStartHidden();
-    const int count = m_link->GetKeyboardCount();
-    if (count <= 0) {
-        // A keyboard plugged in later must not bring the window up by itself.
-        m_services.startHidden.store(true);
-        m_monitor->SetStartHidden();
-    }
-    m_monitor->OnKeyboardCount(count);
-
-    // 7: the window's shape needs shaped-window support.
     if (!ShapedWindowsOffered())
         EndStart("this display offers no shaped windows");
 
-    // 8: the empty profile store; nothing to apply.
-    m_services.data.CreateEmptyStore();
-    SetChangesPending(false);
+    // Nothing to apply until the keyboard has been read.
+    m_session.CreateEmptyStore();
+    ApplyEnabledChanged(false);
 
-    // 9: the button faces, read once for the run.
+    // The button faces, read once for the run.
     const QSize client = Background().size();
     const std::string skins = (m_services.programFolder / "Skins").string() + "/";
     auto& cache = skin::SurfaceCache::Instance();
@@ -143,30 +124,28 @@ bool CTarvelonDlg::OnInitDialog()
     for (int frame = 1; frame <= 10; ++frame)
         m_busyFrames.emplace_back(QString::fromStdString(skins + "jdt" + std::to_string(frame) + ".bmp"));
 
-    // 10: the web address of the hidden web button and the about box.
     // The skin file is outside input and the shell also starts programs: only a
     // web address is taken.
     m_linkAddress = WebAddressOr(Skin().Link(kDefaultLink), kDefaultLink);
 
-    // 11: controls from the skin, tooltips, version label.
     CreateControls();
     SkinControls();
 
-    // 13: no taskbar button while hidden; the marker makes the window reachable.
+    // No taskbar button while hidden; the instance socket makes the window
+    // reachable by a second start.
     m_instanceServer = std::make_unique<platform::InstanceServer>(
         [this](const platform::WindowMessage& m) { return Dispatch(m.message, m.wParam, m.lParam); });
     m_instanceServer->Listen();
     setWindowTitle(LangText("MAIN_CAPTION"));
 
-    // 14: the named events.
     m_namedEvents = std::make_unique<platform::NamedEventSet>();
     m_namedEvents->Create(std::string(kNamedEventPrefix) + "Main_", kNamedEventCount);
 
-    // 15: the Switch button's caption for the key-function view.
+    // Mark mode starts off: the Switch button offers the key-function caption.
     if (skin::CPngButton* sw = Button(ID_SWITCH))
         sw->setText(LangText("MAIN_SWITCH_FUNCTION_TEXT"));
 
-    // 16: deferred initialisation once the loop runs; the texts now.
+    // The tray icon once the event loop runs; the texts now.
     PostWindowMessage(UM_INIT, TAG_INIT, 0);
     Dispatch(UM_LANGUAGE, TAG_LANG, m_services.language.CurrentLanguageIndex());
 
@@ -197,16 +176,43 @@ void CTarvelonDlg::CreateControls()
             widget = edit;
             break;
         }
-        case ControlKind::Busy: {
+        case ControlKind::Busy:
+        case ControlKind::Label: {
             auto* label = new QLabel(this);
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             widget = label;
             break;
         }
+        case ControlKind::Picture: {
+            auto* picture = new QToolButton(this);
+            picture->setAutoRaise(true);
+            connect(picture, &QToolButton::clicked, this, [this, id = c.id] { OnCommand(id); });
+            widget = picture;
+            break;
+        }
+        case ControlKind::ComboBox:
+            widget = new QComboBox(this);
+            break;
+        case ControlKind::ColourList:
+            widget = new uikit::CColorComboBox(this);
+            break;
+        case ControlKind::Slider: {
+            auto* slider = new uikit::CBitmapSlider(c.id, this);
+            slider->SetOwner([this](uint32_t message, uintptr_t wParam, intptr_t lParam) {
+                PostWindowMessage(message, wParam, lParam);
+            });
+            widget = slider;
+            break;
+        }
+        case ControlKind::ColourButton:
+            widget = new uikit::CSkinColorButton(nullptr, this);
+            break;
         }
         widget->setObjectName(QStringLiteral("control_%1").arg(c.id));
-        widget->setEnabled(!c.disabled);
-        widget->setVisible(!c.hidden);
+        if (c.kind >= ControlKind::Label)
+            widget->setStyleSheet(QString::fromLatin1(kPanelStyle));
+        widget->setEnabled(c.enabled);
+        widget->setVisible(c.shown);
         AddControl(c.id, widget);
     }
 }
@@ -221,9 +227,8 @@ void CTarvelonDlg::SkinControls()
         switch (c.kind) {
         case ControlKind::Button: {
             auto* button = static_cast<skin::CPngButton*>(widget);
-            const bool keepDisabled = c.disabled;
             button->Bind(ini, skin::kButtonSection, c.skinKey, m_faces);
-            if (keepDisabled)
+            if (!c.enabled)
                 button->setEnabled(false);
             break;
         }
@@ -236,12 +241,31 @@ void CTarvelonDlg::SkinControls()
                                m_arrowSprite);
             break;
         }
-        case ControlKind::Edit:
-        case ControlKind::Busy: {
+        default: {
             const skin::SkinRect r = ini.Rect(skin::kButtonSection, c.skinKey);
             widget->setGeometry(r.left, r.top, r.width, r.height);
             break;
         }
+        }
+        if (c.font == ControlFont::None || c.kind != ControlKind::Button)
+            continue;
+        auto* button = static_cast<skin::CPngButton*>(widget);
+        switch (c.font) {
+        case ControlFont::Caption:
+            button->SetFontAndColours(true, 9, QStringLiteral("Arial Unicode MS"), kCaptionColours);
+            break;
+        case ControlFont::ProfileManager:
+            button->SetFontAndColours(true, 10, QStringLiteral("Arial Unicode MS"), kLabelColours,
+                                      kProfileButtonFormat);
+            button->SetBoldAndEscapement(268, true);
+            break;
+        case ControlFont::Version:
+            button->setText(QString());
+            button->SetFontAndColours(true, 8, QStringLiteral("Verdana Unicode MS"), kLabelColours,
+                                      kVersionFormat);
+            break;
+        case ControlFont::None:
+            break;
         }
     }
     if (auto* busy = qobject_cast<QLabel*>(Control(ID_BUSY));
@@ -251,34 +275,8 @@ void CTarvelonDlg::SkinControls()
         busy->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
                           size.height());
     }
-
-    if (skin::CPngButton* profiles = Button(ID_PROFILE_MANAGER)) {
-        profiles->SetFontAndColours(true, 10, QStringLiteral("Arial Unicode MS"), kLabelColours,
-                                    kProfileButtonFormat);
-        profiles->SetBoldAndEscapement(268, true);
-    }
-    if (skin::CPngButton* version = Button(ID_VERSION)) {
-        version->setText(QString());
-        version->setEnabled(false);
-        version->SetFontAndColours(true, 8, QStringLiteral("Verdana Unicode MS"), kLabelColours,
-                                   kVersionFormat);
-    }
-    for (int id : {ID_PROFILE_1, ID_PROFILE_2, ID_PROFILE_3, ID_PROFILE_DEFAULT, ID_MACRO_EDIT, IDOK,
-                   IDCANCEL, ID_APPLY, ID_SWITCH}) {
-        if (skin::CPngButton* b = Button(id))
-            b->SetFontAndColours(true, 9, QStringLiteral("Arial Unicode MS"), kCaptionColours);
-    }
     if (skin::CPngButton* bank = Button(ID_LOCK_BANK))
         bank->SetPairMode(true, m_colour0, m_colour1);
-
-    // Tooltips of the window buttons.
-    const std::pair<int, const char*> tips[] = {{ID_HELP, "MAIN_HELP_PROMPT"},
-                                                {ID_CLOSE, "MAIN_CLOSE_PROMPT"},
-                                                {ID_MINIMIZE, "MAIN_MINIMIZE_PROMPT"},
-                                                {ID_BUTTON_MENU, "MAIN_MENU_PROMPT"}};
-    for (const auto& [id, key] : tips)
-        if (skin::CPngButton* b = Button(id))
-            b->SetToolTipText(LangText(key));
 }
 
 int64_t CTarvelonDlg::SendWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
@@ -305,10 +303,6 @@ int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam
     case UM_OPEN:
         if (wParam != TAG_OPEN)
             return 0;
-        if (m_applying) {
-            PostWindowMessage(message, wParam, lParam);
-            return 1;
-        }
         // Answer the sender first: a no-keyboard box must not keep a second start waiting.
         QTimer::singleShot(0, this, [this] { OpenAction(); });
         return 1;
@@ -325,20 +319,12 @@ int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam
     case UM_PROFILE:
         if (wParam != TAG_PROF)
             return 0;
-        m_services.data.LoadFromKeyboard();
-        SetChangesPending(false);
-        if (int slot = m_link ? m_link->CachedActiveProfile() : -1; slot >= 0 && slot <= 2) {
-            const int ids[] = {ID_PROFILE_1, ID_PROFILE_2, ID_PROFILE_3};
-            for (int i = 0; i < 3; ++i)
-                if (skin::CPngButton* b = Button(ids[i]))
-                    b->SetOnState(i == slot);
-        }
+        m_session.OnAttached();
         return 1;
     case UM_BANK:
         if (wParam != TAG_DEL)
             return 0;
-        if (skin::CPngButton* bank = Button(ID_LOCK_BANK); bank && m_link)
-            bank->SetPairSelected((m_link->BankStatus()[1] & 1) != 0);
+        m_session.OnBankMessage();
         return 1;
     case UM_LANGUAGE:
         if (wParam != TAG_LANG)
@@ -351,36 +337,18 @@ int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam
         // The brightness and speed sliders belong to the lighting panel.
         return 0;
     case UM_DETACHED:
-        Detached();
+        m_session.OnDetached();
         return 1;
     case UM_TRAY:
         if (wParam != kTrayIconId)
             return 0;
         OnTray(lParam);
         return 1;
-    case kApplyMessage:
-        Apply();
-        return 1;
     case kTestQueryMessage:
 #ifdef TARVELON_TEST_HOOKS
         if (wParam != kTestQueryTag)
             return 0;
-        switch (lParam) {
-        case 0:
-            return isVisible() ? 1 : 0;
-        case 1:
-            return TrayIconId();
-        case 2:
-            return m_monitor ? m_monitor->DeviceCount() : 0;
-        case 3:
-            return AboutOpen() ? 1 : 0;
-        case 4:
-            return m_link ? m_link->CachedActiveProfile() : -1;
-        case 5:
-            return (windowFlags() & Qt::Tool) == Qt::Tool ? 0 : 1; // taskbar entry shown
-        default:
-            return 0;
-        }
+        return TestQuery(lParam);
 #else
         return 0;
 #endif
@@ -389,9 +357,41 @@ int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam
     }
 }
 
+int64_t CTarvelonDlg::TestQuery(int64_t what)
+{
+    switch (what) {
+    case kQueryShown:
+        return isVisible() ? 1 : 0;
+    case kQueryTrayIcon:
+        return TrayIconId();
+    case kQueryKeyboardCount:
+        return m_session.DeviceCount();
+    case kQueryAboutOpen:
+        return AboutOpen() ? 1 : 0;
+    case kQueryCachedSlot:
+        return m_session.ActiveSlot();
+    case kQueryTaskbarEntry:
+        return (windowFlags() & Qt::Tool) == Qt::Tool ? 0 : 1;
+    case kQueryApplyEnabled:
+        return m_session.ChangesPending() ? 1 : 0;
+    default:
+        break;
+    }
+    // The centre of a control on the screen, for a real pointer click: x << 16 | y;
+    // -1 when the control does not exist or is not shown.
+    if (what >= kQueryControlCentre && what < kQueryControlCentre + 100000) {
+        QWidget* control = Control(static_cast<int>(what - kQueryControlCentre));
+        if (!control || !control->isVisible())
+            return -1;
+        const QPoint centre = control->mapToGlobal(control->rect().center());
+        return (static_cast<int64_t>(centre.x()) << 16) | centre.y();
+    }
+    return 0;
+}
+
 void CTarvelonDlg::OnCommand(int id)
 {
-    if (m_applying || m_shuttingDown)
+    if (m_session.Busy() || m_shuttingDown)
         return;
     switch (id) {
     case IDOK:
@@ -404,8 +404,18 @@ void CTarvelonDlg::OnCommand(int id)
         Apply();
         break;
     case ID_TEST:
-        if (m_link)
-            m_link->CmdTest();
+        m_session.SendTestCommand();
+        break;
+    case ID_DYNAMIC_MENU:
+        ShowProfileMenu();
+        break;
+    case ID_PROFILE_1:
+    case ID_PROFILE_2:
+    case ID_PROFILE_3:
+        m_session.SelectProfile(id - ID_PROFILE_1);
+        break;
+    case ID_PROFILE_DEFAULT:
+        m_session.RestoreDefault();
         break;
     case ID_WEB_HIDDEN:
         m_services.shell.Open(m_linkAddress, "", "", true);
@@ -421,18 +431,9 @@ void CTarvelonDlg::OnCommand(int id)
     case ID_EXIT_NO_MENU:
         ExitCommand();
         break;
-    case ID_BUTTON_MENU: {
-        // The button menu's items (restore, backup) belong to the backup feature.
-        QMenu menu(this);
-        QAction* restore = menu.addAction(LangText("MENU_1"));
-        QAction* backup = menu.addAction(LangText("MENU_2"));
-        restore->setData(ID_MENU_RESTORE);
-        backup->setData(ID_MENU_BACKUP);
-        restore->setEnabled(false);
-        backup->setEnabled(false);
-        menu.exec(QCursor::pos());
+    case ID_BUTTON_MENU:
+        ShowButtonMenu();
         break;
-    }
     case ID_TRAY_OPEN:
         OpenAction();
         break;
@@ -451,6 +452,8 @@ void CTarvelonDlg::OnCommand(int id)
         OpenWeb(id);
         break;
     default:
+        if (id >= session::kMenuDefault && id <= session::kMenuLastCommand)
+            m_session.OnProfileMenuCommand(id);
         break;
     }
 }
@@ -465,12 +468,12 @@ void CTarvelonDlg::DeferredInit()
     // The notification-area icon: Open is the default item of its menu.
     m_tray = std::make_unique<uikit::CTrayIcon>();
     m_tray->Create(kTrayIconId, windowIcon(), LangText("KEYBOARD_TRAY_DESC"));
-    m_tray->SetIcon(kIconNoKeyboard, windowIcon());
-    m_tray->SetMenuCallback([this] { ShowTrayMenu(); });
-    m_tray->SetDoubleClickCallback([this] { OnCommand(ID_TRAY_OPEN); });
-    m_initDone.store(true);
-    if (m_monitor)
-        m_monitor->SetInitDone();
+    TrayIconChanged(m_session.TrayIcon());
+    m_tray->SetMenuCallback([this] { Dispatch(UM_TRAY, kTrayIconId, kTrayRightButtonUp); });
+    m_tray->SetDoubleClickCallback([this] { Dispatch(UM_TRAY, kTrayIconId, kTrayLeftButtonDoubleClick); });
+    m_session.RebuildProfileMenu();
+    m_initDone = true;
+    m_session.SetInitDone();
     hide();
 }
 

@@ -1,31 +1,29 @@
 // The program's only top-level window: the skinned main dialog that spends
-// most of its life hidden behind its notification-area icon. It starts the
-// device link, routes every window message of the program and performs the
-// ordered shutdown.
+// most of its life hidden behind its notification-area icon. It is the view of
+// the keyboard session: it builds its controls from the control table, routes
+// commands by id to the session or to its dialogs, and draws what the session
+// reports.
 #pragma once
 
-#include "device/DeviceLink.h"
-#include "device/LinkEvents.h"
-#include "platform/InstanceChannel.h"
+#include "session/KeyboardSession.h"
 #include "skin/BaseDialog.h"
 #include "skin/PngButton.h"
 #include "skin/SkinSurfaces.h"
-#include "ui/main/ConnectionMonitor.h"
 
-#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
+#include <vector>
 
+#include <QPixmap>
 #include <QPointer>
 
-class QLabel;
-class QTimer;
+class QMenu;
 
 namespace tarvelon::platform {
+class InstanceServer;
 class NamedEventSet;
 class Prompt;
 class Shell;
@@ -41,9 +39,8 @@ class CTrayIcon;
 namespace tarvelon::ui {
 
 class CAboutDlg;
-class MainDataPort;
 
-class CTarvelonDlg : public skin::CBaseDialog, public device::LinkEvents, public ConnectionMonitor::Window
+class CTarvelonDlg : public skin::CBaseDialog, private session::SessionView
 {
     Q_OBJECT
 public:
@@ -55,13 +52,8 @@ public:
         skin::Language& language;
         platform::Prompt& prompt;
         platform::Shell& shell;
-        MainDataPort& data;               // the profile store as this window needs it
+        session::KeyboardSession& session;
         std::function<void()> closeMutex; // the instance mutex, closed at shutdown
-        std::atomic<bool>& startHidden;
-        // The keyboard changed its settings by itself: the lighting panel re-reads them.
-        std::function<void()> deviceSettingsChanged;
-        // Binds the transport; empty: libUsbBridge.so from the program folder.
-        std::function<device::BindResult()> bindTransport;
     };
 
     explicit CTarvelonDlg(Services services, QWidget* parent = nullptr);
@@ -78,17 +70,13 @@ public:
     void OnCommand(int id) override;
 
     // State, for the tests and the instance socket's test queries.
-    bool ChangesPending() const { return m_changesPending; }
-    bool InitDone() const;
+    bool InitDone() const { return m_initDone; }
     int TrayIconId() const;
     bool AboutOpen() const;
     bool BusyShown() const;
-    device::DeviceLink* Link() const { return m_link.get(); }
-    ConnectionMonitor* Monitor() const { return m_monitor.get(); }
     uikit::CTrayIcon* Tray() const { return m_tray.get(); }
-
-    // Unapplied edits exist: always the enabled state of the Apply button.
-    void SetChangesPending(bool pending);
+    // The profile menu as it would be shown now (command 1009).
+    std::unique_ptr<QMenu> BuildProfileMenu();
 
     // Actions.
     void OpenAction();
@@ -96,19 +84,6 @@ public:
     void ExitCommand();
     void RunHelp();
     void ShowAbout();
-
-    // device::LinkEvents (on the transport's thread).
-    void OnBankToggle() override;
-    void OnSettingsChanged() override;
-    void OnIndicator(bool on) override;
-    void OnKeyboardCountChanged(int count) override;
-
-    // ConnectionMonitor::Window (on the monitor's thread).
-    void SendDetached() override;
-    void SendProfile() override;
-    void PostOpen() override;
-    void HideWindow() override;
-    void SetConnectionIcon(int iconId) override;
 
 protected:
     bool OnInitDialog() override;
@@ -118,30 +93,40 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-#ifdef TARVELON_TEST_HOOKS
     void paintEvent(QPaintEvent* event) override;
-#endif
 
 private:
-    void EndStart(const std::string& why);
+    // session::SessionView
+    void GridChanged() override;
+    void ApplyEnabledChanged(bool enabled) override;
+    void ProfileMenuChanged() override;
+    void SelectedSlotChanged(int slot) override;
+    void BankChanged(int bank) override;
+    void TrayIconChanged(int iconId) override;
+    void OpenRequested() override;
+    void HideRequested() override;
+    void Detached() override;
+    void BusyChanged(bool busy) override;
+    void ReportRateFacesReset() override;
+
+    // Answers the test builds' state queries over the instance socket.
+    int64_t TestQuery(int64_t what);
+    [[noreturn]] void EndStart(const std::string& why);
     void CreateControls();
     void SkinControls();
     void DeferredInit();
     void OnTray(int64_t mouseMessage);
     void ShowTrayMenu();
-    void SetTrayIcon(int iconId);
+    void ShowProfileMenu();
+    void ShowButtonMenu();
     void ShutdownSequence();
-    void Detached();
     void ApplyLanguage();
-    void StartBusy();
-    void StopBusy();
     void OpenWeb(int id);
     skin::CPngButton* Button(int id) const;
     QString LangText(const char* key) const;
 
     Services m_services;
-    std::unique_ptr<device::DeviceLink> m_link;
-    std::unique_ptr<ConnectionMonitor> m_monitor;
+    session::KeyboardSession& m_session;
     std::unique_ptr<uikit::CTrayIcon> m_tray;
     std::unique_ptr<platform::InstanceServer> m_instanceServer;
     std::unique_ptr<platform::NamedEventSet> m_namedEvents;
@@ -155,16 +140,10 @@ private:
     std::vector<QPixmap> m_busyFrames;
     int m_busyFrame = 0;
     int m_busyTimer = 0;
-    int m_deviceChangedTimer = 0;
     std::string m_linkAddress;
 
-    bool m_changesPending = false;
-    std::atomic<bool> m_initDone{false};
-    std::atomic<int> m_connectionIcon{kIconNoKeyboard};
-    std::atomic<bool> m_indicatorSwitching{false};
-    int m_nonClientPaints = 0;
+    bool m_initDone = false;
     bool m_shuttingDown = false;
-    bool m_applying = false;
 };
 
 } // namespace tarvelon::ui

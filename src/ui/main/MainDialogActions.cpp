@@ -1,34 +1,27 @@
-// The main window's actions: tray, Open, Apply, Exit and the ordered shutdown,
-// and what other threads tell it.
+// The main window's actions (tray, menus, Open, Apply, Exit and the ordered
+// shutdown) and how it draws what the session reports.
+#include "platform/InstanceChannel.h"
 #include "platform/NamedEvents.h"
 #include "platform/Prompts.h"
 #include "platform/ShellOpen.h"
 #include "skin/Language.h"
 #include "skin/PngButton.h"
 #include "ui/main/AboutDialog.h"
-#include "ui/main/GridButtons.h"
 #include "ui/main/MainControls.h"
-#include "ui/main/MainDataPort.h"
 #include "ui/main/MainDialog.h"
 #include "ui/main/MainDialogPrivate.h"
 #include "ui/main/WindowMessages.h"
 #include "uikit/TrayIcon.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QEventLoop>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -36,13 +29,18 @@ namespace tarvelon::ui {
 
 using namespace main_dialog;
 
+namespace {
+
+constexpr int kProfileButtons[] = {ID_PROFILE_1, ID_PROFILE_2, ID_PROFILE_3};
+constexpr int kReportRateButtons[] = {ID_REPORT_1, ID_REPORT_2, ID_REPORT_3, ID_REPORT_4};
+
+} // namespace
+
 void CTarvelonDlg::OnTray(int64_t mouseMessage)
 {
-    constexpr int64_t kRightButtonUp = 0x0205;
-    constexpr int64_t kLeftButtonDoubleClick = 0x0203;
-    if (mouseMessage == kRightButtonUp)
+    if (mouseMessage == kTrayRightButtonUp)
         ShowTrayMenu();
-    else if (mouseMessage == kLeftButtonDoubleClick)
+    else if (mouseMessage == kTrayLeftButtonDoubleClick)
         OnCommand(ID_TRAY_OPEN);
 }
 
@@ -67,25 +65,46 @@ void CTarvelonDlg::ShowTrayMenu()
         OnCommand(ID_TRAY_EXIT);
 }
 
-void CTarvelonDlg::SetTrayIcon(int iconId)
+std::unique_ptr<QMenu> CTarvelonDlg::BuildProfileMenu()
 {
-    if (!m_tray)
-        return;
-    const char* file = iconId == kIconConnected   ? "icon141.png"
-                       : iconId == kIconIndicator ? "icon142.png"
-                                                  : "icon128.png";
-    m_tray->SetIcon(iconId,
-                    QIcon(QString::fromStdString((m_services.programFolder / "Skins" / file).string())));
+    auto menu = std::make_unique<QMenu>(this);
+    for (const session::ProfileMenuItem& item : m_session.Menu().Items()) {
+        if (item.command == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromStdString(item.text));
+        action->setData(item.command);
+        action->setCheckable(true);
+        action->setChecked(item.checked);
+    }
+    return menu;
+}
+
+void CTarvelonDlg::ShowProfileMenu()
+{
+    raise();
+    activateWindow();
+    std::unique_ptr<QMenu> menu = BuildProfileMenu();
+    if (QAction* chosen = menu->exec(QCursor::pos()))
+        OnCommand(chosen->data().toInt());
+}
+
+void CTarvelonDlg::ShowButtonMenu()
+{
+    // Relabelled at every showing: the language may have changed. Restore and
+    // backup are the backup feature's.
+    QMenu menu(this);
+    QAction* restore = menu.addAction(LangText("MENU_1"));
+    QAction* backup = menu.addAction(LangText("MENU_2"));
+    restore->setEnabled(false);
+    backup->setEnabled(false);
+    menu.exec(QCursor::pos());
 }
 
 int CTarvelonDlg::TrayIconId() const
 {
     return m_tray ? m_tray->IconId() : 0;
-}
-
-bool CTarvelonDlg::InitDone() const
-{
-    return m_initDone.load();
 }
 
 bool CTarvelonDlg::AboutOpen() const
@@ -99,16 +118,14 @@ bool CTarvelonDlg::BusyShown() const
     return busy && !busy->isHidden();
 }
 
-void CTarvelonDlg::SetChangesPending(bool pending)
-{
-    m_changesPending = pending;
-    if (QWidget* apply = Control(ID_APPLY))
-        apply->setEnabled(pending);
-}
-
 void CTarvelonDlg::OpenAction()
 {
-    if (m_monitor && m_monitor->DeviceCount() > 0) {
+    if (m_session.Busy()) {
+        // After the upload: the window must not come up in the middle of it.
+        QTimer::singleShot(50, this, [this] { OpenAction(); });
+        return;
+    }
+    if (m_session.DeviceCount() > 0) {
         // The taskbar entry comes back with the window.
         setWindowFlag(Qt::Tool, false);
         setWindowFlag(Qt::Window, true);
@@ -120,55 +137,9 @@ void CTarvelonDlg::OpenAction()
     m_services.prompt.Show(LangText("MAIN_NO_DEVICE_PROMPT").toStdString(), "", platform::PromptButtons::Ok);
 }
 
-void CTarvelonDlg::StartBusy()
-{
-    auto* busy = qobject_cast<QLabel*>(Control(ID_BUSY));
-    if (!busy)
-        return;
-    m_busyFrame = 0;
-    if (!m_busyFrames.empty())
-        busy->setPixmap(m_busyFrames.front());
-    busy->show();
-    busy->raise();
-    if (m_busyTimer == 0)
-        m_busyTimer = startTimer(kTimerBusyPeriodMs);
-}
-
-void CTarvelonDlg::StopBusy()
-{
-    if (m_busyTimer != 0) {
-        killTimer(m_busyTimer);
-        m_busyTimer = 0;
-    }
-    if (QWidget* busy = Control(ID_BUSY))
-        busy->hide();
-}
-
 void CTarvelonDlg::Apply()
 {
-    if (m_applying)
-        return;
-    m_applying = true;
-    StartBusy();
-    if (m_changesPending) {
-        // The upload runs beside the window so that the busy frames keep turning;
-        // commands wait until it is done.
-        bool committed = false;
-        QEventLoop loop;
-        std::thread worker([this, &committed, &loop] {
-            committed = m_services.data.Commit();
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        worker.join();
-        if (committed)
-            SetChangesPending(false);
-    }
-    // The indicator stays a moment so that it is seen even when nothing was sent.
-    QTimer::singleShot(100, this, [this] {
-        StopBusy();
-        m_applying = false;
-    });
+    m_session.Commit();
 }
 
 void CTarvelonDlg::OnOK()
@@ -189,10 +160,10 @@ void CTarvelonDlg::closeEvent(QCloseEvent* event)
     hide();
 }
 
-#ifdef TARVELON_TEST_HOOKS
 void CTarvelonDlg::paintEvent(QPaintEvent* event)
 {
     skin::CBaseDialog::paintEvent(event);
+#ifdef TARVELON_TEST_HOOKS
     // The start-up benchmark waits for this line: the window is on screen once the
     // first paint of it and its controls is done, so it is printed right after that pass.
     static bool announced = false;
@@ -203,14 +174,14 @@ void CTarvelonDlg::paintEvent(QPaintEvent* event)
             std::fflush(stdout);
         });
     }
-}
 #endif
+}
 
 void CTarvelonDlg::ExitCommand()
 {
     if (m_shuttingDown)
         return;
-    if (m_applying) {
+    if (m_session.Busy()) {
         QTimer::singleShot(50, this, [this] { ExitCommand(); });
         return;
     }
@@ -221,44 +192,29 @@ void CTarvelonDlg::ExitCommand()
 
 void CTarvelonDlg::ShutdownSequence()
 {
-    // 1: open dialogs first.
+    // Open dialogs go first, while everything they use still exists.
     if (m_about)
         m_about->close();
-    // 2-3: the instance mutex and the named events.
+    // From here a new start is a first instance again.
     if (m_services.closeMutex)
         m_services.closeMutex();
     if (m_namedEvents)
         m_namedEvents->Close();
-    // 4: the icon; nothing left to apply.
     if (m_tray)
         m_tray->Remove();
-    SetChangesPending(false);
+    m_session.SetChangesPending(false);
     m_shuttingDown = true;
     if (m_instanceServer)
         m_instanceServer->Close();
-    // The connection runs and the link stop before the stores go, so no worker touches them.
-    if (m_monitor) {
-        m_monitor->Stop();
-    }
-    if (m_link)
-        m_link->Stop();
-    // 5-6: the stores, each under its lock.
-    m_services.data.ReleaseStores();
-}
-
-void CTarvelonDlg::Detached()
-{
-    if (m_about)
-        m_about->close();
-    if (QWidget* modes = Control(ID_MODE_LIST))
-        modes->setFocus();
-    if (QWidget* first = Control(ID_PROFILE_1))
-        first->setFocus();
+    // No connection run or keyboard event may touch the stores once they are released.
+    m_session.Stop();
+    m_session.ReleaseStores();
 }
 
 void CTarvelonDlg::ApplyLanguage()
 {
-    const std::pair<int, const char*> tips[] = {{ID_MINIMIZE, "MAIN_MINIMIZE_PROMPT"},
+    const std::pair<int, const char*> tips[] = {{ID_HELP, "MAIN_HELP_PROMPT"},
+                                                {ID_MINIMIZE, "MAIN_MINIMIZE_PROMPT"},
                                                 {ID_BUTTON_MENU, "MAIN_MENU_PROMPT"},
                                                 {ID_CLOSE, "MAIN_CLOSE_PROMPT"}};
     for (const auto& [id, key] : tips)
@@ -275,6 +231,11 @@ void CTarvelonDlg::ApplyLanguage()
     for (const auto& [id, key] : labels)
         if (skin::CPngButton* b = Button(id))
             b->setText(LangText(key));
+    for (const MainControl& c : MainControls())
+        if (c.lightText)
+            if (auto* label = qobject_cast<QLabel*>(Control(c.id)))
+                label->setText(QString::fromStdString(m_services.language.Light(c.lightText)));
+    ProfileMenuChanged();
 }
 
 void CTarvelonDlg::RunHelp()
@@ -318,9 +279,8 @@ bool CTarvelonDlg::eventFilter(QObject* watched, QEvent* event)
 void CTarvelonDlg::contextMenuEvent(QContextMenuEvent* event)
 {
     // The window menu of a frameless window: its one item is the about box.
-    const QString about = QStringLiteral("&About...");
     QMenu menu(this);
-    QAction* item = menu.addAction(about);
+    QAction* item = menu.addAction(QStringLiteral("&About..."));
     if (menu.exec(event->globalPos()) == item)
         OnCommand(ID_SYSTEM_ABOUT);
 }
@@ -334,93 +294,107 @@ void CTarvelonDlg::timerEvent(QTimerEvent* event)
         }
         return;
     }
-    if (event->timerId() == m_deviceChangedTimer) {
-        killTimer(m_deviceChangedTimer);
-        m_deviceChangedTimer = 0;
-        if (m_services.deviceSettingsChanged)
-            m_services.deviceSettingsChanged();
-        return;
-    }
     skin::CBaseDialog::timerEvent(event);
 }
 
-// --- the transport's thread ---
+// --- what the session reports ---
 
-void CTarvelonDlg::OnBankToggle()
+void CTarvelonDlg::GridChanged()
 {
-    // Posted: the transport's thread must not wait for the window, which may
-    // itself be waiting for a reply on that thread.
-    PostWindowMessage(UM_BANK, TAG_DEL, 0);
+    // The grid's looks and tooltips come with the key editor; the buttons show the skin meanwhile.
+    update();
 }
 
-void CTarvelonDlg::OnSettingsChanged()
+void CTarvelonDlg::ApplyEnabledChanged(bool enabled)
 {
-    // TIMER_DEVICE_CHANGED, due at once, on the window's thread.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_deviceChangedTimer == 0)
-                m_deviceChangedTimer = startTimer(0);
-        },
-        Qt::QueuedConnection);
+    if (QWidget* apply = Control(ID_APPLY))
+        apply->setEnabled(enabled);
 }
 
-void CTarvelonDlg::OnIndicator(bool on)
+void CTarvelonDlg::ProfileMenuChanged()
 {
-    QPointer<CTarvelonDlg> self(this);
-    std::atomic<bool>* switching = &m_indicatorSwitching;
-    const int connection = m_connectionIcon.load();
-    std::thread([self, switching, on, connection] {
-        using namespace std::chrono_literals;
-        bool expected = false;
-        while (!switching->compare_exchange_weak(expected, true)) {
-            expected = false;
-            std::this_thread::sleep_for(1ms);
+    setWindowTitle(QString::fromStdString(m_session.WindowText()));
+    if (skin::CPngButton* manager = Button(ID_PROFILE_MANAGER))
+        manager->SetToolTipText(QString::fromStdString(m_session.ProfileTip()));
+}
+
+void CTarvelonDlg::SelectedSlotChanged(int slot)
+{
+    for (int i = 0; i < 3; ++i)
+        if (skin::CPngButton* b = Button(kProfileButtons[i]))
+            b->SetOnState(i == slot);
+}
+
+void CTarvelonDlg::BankChanged(int bank)
+{
+    if (skin::CPngButton* indicator = Button(ID_LOCK_BANK))
+        indicator->SetPairSelected(bank != 0);
+}
+
+void CTarvelonDlg::TrayIconChanged(int iconId)
+{
+    if (!m_tray)
+        return;
+    const char* file = iconId == session::kIconConnected   ? "icon141.png"
+                       : iconId == session::kIconIndicator ? "icon142.png"
+                                                           : "icon128.png";
+    m_tray->SetIcon(iconId,
+                    QIcon(QString::fromStdString((m_services.programFolder / "Skins" / file).string())));
+}
+
+void CTarvelonDlg::OpenRequested()
+{
+    OpenAction();
+}
+
+void CTarvelonDlg::HideRequested()
+{
+    hide();
+}
+
+void CTarvelonDlg::Detached()
+{
+    if (m_about)
+        m_about->close();
+    if (QWidget* modes = Control(ID_MODE_LIST))
+        modes->setFocus();
+    if (QWidget* first = Control(ID_PROFILE_1))
+        first->setFocus();
+}
+
+void CTarvelonDlg::BusyChanged(bool busy)
+{
+    auto* indicator = qobject_cast<QLabel*>(Control(ID_BUSY));
+    if (!indicator)
+        return;
+    if (busy) {
+        m_busyFrame = 0;
+        if (!m_busyFrames.empty())
+            indicator->setPixmap(m_busyFrames.front());
+        indicator->show();
+        indicator->raise();
+        if (m_busyTimer == 0)
+            m_busyTimer = startTimer(kTimerBusyPeriodMs);
+        return;
+    }
+    // The indicator stays a moment so that it is seen even when nothing was sent.
+    QTimer::singleShot(100, this, [this] {
+        if (m_session.Busy())
+            return;
+        if (m_busyTimer != 0) {
+            killTimer(m_busyTimer);
+            m_busyTimer = 0;
         }
-        if (self)
-            QMetaObject::invokeMethod(self.data(), [self, on, connection] {
-                if (self)
-                    self->SetTrayIcon(on ? kIconIndicator : connection);
-            });
-        std::this_thread::sleep_for(1ms);
-        switching->store(false);
-    }).detach();
+        if (QWidget* shown = Control(ID_BUSY))
+            shown->hide();
+    });
 }
 
-void CTarvelonDlg::OnKeyboardCountChanged(int count)
+void CTarvelonDlg::ReportRateFacesReset()
 {
-    if (m_monitor)
-        m_monitor->OnKeyboardCount(count);
-}
-
-// --- the connection monitor's thread ---
-
-void CTarvelonDlg::SendDetached()
-{
-    SendWindowMessage(UM_DETACHED, 0, 0);
-}
-
-void CTarvelonDlg::SendProfile()
-{
-    SendWindowMessage(UM_PROFILE, TAG_PROF, 0);
-}
-
-void CTarvelonDlg::PostOpen()
-{
-    PostWindowMessage(UM_OPEN, TAG_OPEN, 0);
-}
-
-void CTarvelonDlg::HideWindow()
-{
-    QMetaObject::invokeMethod(
-        this, [this] { hide(); }, Qt::QueuedConnection);
-}
-
-void CTarvelonDlg::SetConnectionIcon(int iconId)
-{
-    m_connectionIcon.store(iconId);
-    QMetaObject::invokeMethod(
-        this, [this, iconId] { SetTrayIcon(iconId); }, Qt::QueuedConnection);
+    for (int id : kReportRateButtons)
+        if (skin::CPngButton* b = Button(id))
+            b->SetOnState(id == ID_REPORT_1);
 }
 
 } // namespace tarvelon::ui

@@ -10,8 +10,10 @@ namespace tarvelon::ui::main_dialog {
 
 inline constexpr int kMainDialogId = 102;
 inline constexpr int kTrayIconId = 140;
-inline constexpr int kTimerBusyPeriodMs = 50;     // TIMER_BUSY
-inline constexpr uint32_t kApplyMessage = 0x001E; // a message that runs Apply first
+inline constexpr int kTimerBusyPeriodMs = 50; // TIMER_BUSY
+// Mouse messages of UM_TRAY.
+inline constexpr int64_t kTrayRightButtonUp = 0x0205;
+inline constexpr int64_t kTrayLeftButtonDoubleClick = 0x0203;
 inline constexpr int kNamedEventCount = 208;
 inline constexpr const char* kNamedEventPrefix = "Tarvelon_Event_";
 inline constexpr const char* kDefaultLink = "https://nivora.example/x1";
@@ -22,6 +24,18 @@ inline constexpr const char* kWebAddresses[] = {"https://nivora.example/x1/suppo
 // Answers test queries over the instance socket (test builds only).
 inline constexpr uint32_t kTestQueryMessage = 0x7E57;
 inline constexpr uint32_t kTestQueryTag = 0x54455354; // "TEST"
+// What a test query asks (lParam).
+enum TestQueryKind : int64_t {
+    kQueryShown = 0,
+    kQueryTrayIcon = 1,
+    kQueryKeyboardCount = 2,
+    kQueryAboutOpen = 3,
+    kQueryCachedSlot = 4,
+    kQueryTaskbarEntry = 5,
+    kQueryApplyEnabled = 6,
+    // Plus a control id: the control's centre on the screen.
+    kQueryControlCentre = 100000,
+};
 
 // Text colours of the profile manager button and the version label (0x00BBGGRR).
 inline constexpr skin::FaceColours kLabelColours{0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFF6400};

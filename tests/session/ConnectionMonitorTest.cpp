@@ -1,12 +1,14 @@
 // The connection monitor against a whole virtual keyboard in the process.
-#include "ui/main/ConnectionMonitor.h"
+#include "session/ConnectionMonitor.h"
 
+#include "WaitFor.h"
 #include "device/DeviceLink.h"
 #include "device/VirtualKeyboard.h"
 #include "platform/Prompts.h"
 #include "skin/TextLookup.h"
 
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tarvelon::ui {
+namespace tarvelon::session {
 namespace {
 
 using namespace std::chrono_literals;
@@ -68,10 +70,7 @@ protected:
 
     void WaitIdle()
     {
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (!monitor.Idle() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(5ms);
-        ASSERT_TRUE(monitor.Idle());
+        ASSERT_TRUE(testing::WaitFor([&] { return monitor.Idle(); }, 10s, 5ms));
     }
 
     device::VirtualKeyboard keyboard;
@@ -95,7 +94,7 @@ TEST_F(ConnectionMonitorTest, ArrivalWaitsForInitialisationThenOpensOnce)
     EXPECT_EQ(window.Calls(), (std::vector<std::string>{"profile", "icon 141", "open"}));
     EXPECT_EQ(monitor.DeviceCount(), 1);
     EXPECT_EQ(monitor.MacroCapacity(), 0x80u * 128u);
-    EXPECT_TRUE(monitor.StartHidden());
+    EXPECT_FALSE(monitor.AutoOpenPending());
 
     // Removal and a second arrival never bring the window up again.
     monitor.OnKeyboardCount(0);
@@ -109,7 +108,7 @@ TEST_F(ConnectionMonitorTest, ArrivalWaitsForInitialisationThenOpensOnce)
 TEST_F(ConnectionMonitorTest, UnchangedCountDoesNothing)
 {
     monitor.SetInitDone();
-    monitor.SetStartHidden();
+    monitor.ForgoAutoOpen();
     monitor.OnKeyboardCount(1);
     monitor.OnKeyboardCount(1);
     monitor.OnKeyboardCount(0);
@@ -146,10 +145,16 @@ TEST_F(ConnectionMonitorTest, RefusedDefaultMatrixStillConnects)
 TEST_F(ConnectionMonitorTest, StopEndsARunWaitingForInitialisation)
 {
     monitor.OnKeyboardCount(1);
+    ASSERT_TRUE(testing::WaitFor([&] { return window.Calls() == std::vector<std::string>{"profile"}; }));
+    // Stop returns although initialisation never came...
+    std::future<void> stopped = std::async(std::launch::async, [&] { monitor.Stop(); });
+    ASSERT_EQ(stopped.wait_for(5s), std::future_status::ready);
+    // ...and the run is over: initialisation arriving now finishes nothing.
+    monitor.SetInitDone();
     std::this_thread::sleep_for(100ms);
-    monitor.Stop(); // returns although initialisation never came
     EXPECT_EQ(monitor.DeviceCount(), 0);
+    EXPECT_EQ(window.Calls(), (std::vector<std::string>{"profile"}));
 }
 
 } // namespace
-} // namespace tarvelon::ui
+} // namespace tarvelon::session

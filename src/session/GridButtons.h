@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace tarvelon::ui {
+namespace tarvelon::session {
 
 struct GridButton
 {
@@ -39,4 +39,4 @@ inline constexpr std::array<int, 6> kFlipOnlyButtons{1016, 1017, 1018, 1019, 102
 
 inline constexpr int kFnButton = 1174;
 
-} // namespace tarvelon::ui
+} // namespace tarvelon::session

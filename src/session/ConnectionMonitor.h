@@ -1,7 +1,7 @@
 // Follows the keyboard's arrival and removal: one run per keyboard count,
 // serialised, that reads what the program needs from a new keyboard, tells
-// the main window to rebuild or close its views, switches the tray icon and,
-// once per process, brings the window up.
+// the session to rebuild or close its views, switches the tray icon and, at
+// most once per process, brings the window up.
 #pragma once
 
 #include "device/DeviceLink.h"
@@ -20,7 +20,7 @@ namespace tarvelon::skin {
 class TextLookup;
 }
 
-namespace tarvelon::ui {
+namespace tarvelon::session {
 
 inline constexpr int kIconNoKeyboard = 128;
 inline constexpr int kIconConnected = 141;
@@ -29,7 +29,7 @@ inline constexpr int kIconIndicator = 142;
 class ConnectionMonitor
 {
 public:
-    // What a run asks of the main window. Called on the monitor's thread.
+    // What a run asks of the session. Called on the monitor's thread.
     class Window
     {
     public:
@@ -56,9 +56,11 @@ public:
     // Lets runs finish: set once deferred initialisation of the window is done.
     void SetInitDone();
     bool InitDone() const { return m_initDone.load(); }
-    // When set, a keyboard found later does not bring the window up.
-    void SetStartHidden() { m_startHidden.store(true); }
-    bool StartHidden() const { return m_startHidden.load(); }
+    // The window comes up by itself for the first keyboard found, once per
+    // process; after this call (a hidden start, no keyboard at start, or that
+    // one opening done) it never does.
+    void ForgoAutoOpen() { m_autoOpen.store(false); }
+    bool AutoOpenPending() const { return m_autoOpen.load(); }
     // Ends the monitor: a run waiting for initialisation gives up; queued runs are dropped.
     void Stop();
     // True while no run is queued or running.
@@ -78,7 +80,7 @@ private:
     Window& m_window;
 
     std::atomic<int> m_deviceCount{0};
-    std::atomic<bool> m_startHidden{false};
+    std::atomic<bool> m_autoOpen{true};
     std::atomic<bool> m_initDone{false};
     std::atomic<uint32_t> m_macroCapacity{0};
     mutable std::mutex m_mapMutex;
@@ -92,4 +94,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace tarvelon::ui
+} // namespace tarvelon::session

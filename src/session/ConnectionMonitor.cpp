@@ -1,10 +1,10 @@
-#include "ui/main/ConnectionMonitor.h"
+#include "session/ConnectionMonitor.h"
 
 #include "keys/KeyMapCodec.h"
 #include "platform/Prompts.h"
 #include "skin/TextLookup.h"
 
-namespace tarvelon::ui {
+namespace tarvelon::session {
 
 ConnectionMonitor::ConnectionMonitor(device::DeviceLink& link, platform::Prompt& prompt,
                                      const skin::TextLookup& texts, Window& window)
@@ -124,11 +124,8 @@ void ConnectionMonitor::RunOnce(int count)
     m_window.SetConnectionIcon(count > 0 ? kIconConnected : kIconNoKeyboard);
     m_deviceCount.store(count);
 
-    if (!m_startHidden.load()) {
-        if (count > 0)
-            m_window.PostOpen();
-        m_startHidden.store(true);
-    }
+    if (m_autoOpen.exchange(false) && count > 0)
+        m_window.PostOpen();
 }
 
-} // namespace tarvelon::ui
+} // namespace tarvelon::session

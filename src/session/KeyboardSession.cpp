@@ -1,0 +1,457 @@
+#include "session/KeyboardSession.h"
+
+#include "keys/KeyMapCodec.h"
+#include "keys/KeyTable.h"
+#include "platform/Prompts.h"
+#include "profiles/KeyboardPort.h"
+#include "profiles/KeyboardSync.h"
+#include "profiles/ProfileServices.h"
+#include "profiles/StoreFile.h"
+#include "session/GridButtons.h"
+#include "skin/TextLookup.h"
+
+#include <thread>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+namespace tarvelon::session {
+
+namespace {
+
+template <typename F, typename... Args>
+void Call(const F& hook, Args... args)
+{
+    if (hook)
+        hook(args...);
+}
+
+template <typename F>
+bool Ask(const F& hook)
+{
+    return hook && hook();
+}
+
+} // namespace
+
+KeyboardSession::KeyboardSession(SessionServices services)
+    : m_services(std::move(services)),
+      m_context(std::make_unique<QObject>()), m_stores{m_profileStore, m_appliedStore, workingDataLock,
+                                                       appliedDataLock}
+{
+    m_profileStore.CreateEmpty();
+    RebuildProfileMenu();
+}
+
+KeyboardSession::~KeyboardSession()
+{
+    Stop();
+}
+
+bool KeyboardSession::Start(std::string& error)
+{
+    device::BindResult bound = m_services.bindTransport ? m_services.bindTransport()
+                                                        : device::LoadTransport(m_services.programFolder);
+    if (!bound.ok) {
+        error = bound.error;
+        return false;
+    }
+    m_link = std::make_unique<device::DeviceLink>(bound.transport);
+    m_link->ForgetActiveProfile();
+    m_port = std::make_unique<profiles::DeviceLinkPort>(*m_link);
+    m_link->SetEvents(this);
+    m_link->Start();
+
+    ConnectionMonitor::Window& told = *this;
+    m_monitor = std::make_unique<ConnectionMonitor>(*m_link, m_services.prompt, m_services.texts, told);
+    const int count = m_link->GetKeyboardCount();
+    // A keyboard plugged in later, or one found after a hidden start, must not
+    // bring the window up by itself.
+    if (m_services.startHidden || count <= 0)
+        m_monitor->ForgoAutoOpen();
+    m_monitor->OnKeyboardCount(count);
+    return true;
+}
+
+void KeyboardSession::SetInitDone()
+{
+    if (m_monitor)
+        m_monitor->SetInitDone();
+}
+
+void KeyboardSession::Stop()
+{
+    // The runs and the link stop before the stores go, so no worker touches them.
+    if (m_monitor)
+        m_monitor->Stop();
+    if (m_link) {
+        m_link->SetEvents(nullptr);
+        m_link->Stop();
+    }
+}
+
+void KeyboardSession::Post(std::function<void()> call)
+{
+    QMetaObject::invokeMethod(m_context.get(), std::move(call), Qt::QueuedConnection);
+}
+
+void KeyboardSession::Send(std::function<void()> call)
+{
+    if (QThread::currentThread() == m_context->thread()) {
+        call();
+        return;
+    }
+    QMetaObject::invokeMethod(m_context.get(), std::move(call), Qt::BlockingQueuedConnection);
+}
+
+// --- the profile store ---
+
+profiles::StoreSet KeyboardSession::Stores()
+{
+    return m_stores;
+}
+
+template <typename F>
+auto KeyboardSession::WithServices(bool onWorker, F&& operation)
+{
+    const keys::KeyMapBlock defaultMap =
+        m_monitor ? m_monitor->DefaultKeyMap() : keys::BuiltInDefaultKeyMap();
+    profiles::ProfileHooks hooks;
+    if (!onWorker) {
+        // Both run on this thread.
+        hooks.redrawGrid = [this] {
+            if (m_view)
+                m_view->GridChanged();
+        };
+        hooks.clearApply = [this] { SetChangesPending(false); };
+    }
+    const profiles::ProfileServices services{
+        m_stores, m_services.userPaths, *m_port, m_services.prompt, m_services.texts, defaultMap, hooks};
+    return operation(services);
+}
+
+void KeyboardSession::CreateEmptyStore()
+{
+    std::lock_guard lock(workingDataLock);
+    m_profileStore.CreateEmpty();
+}
+
+void KeyboardSession::ReleaseStores()
+{
+    {
+        std::lock_guard lock(workingDataLock);
+        m_profileStore.FreeAll();
+    }
+    std::lock_guard lock(appliedDataLock);
+    m_appliedStore.FreeAll();
+}
+
+void KeyboardSession::SetChangesPending(bool pending)
+{
+    m_changesPending = pending;
+    if (m_view)
+        m_view->ApplyEnabledChanged(pending);
+}
+
+void KeyboardSession::ShowBusy(bool busy)
+{
+    m_busy = busy;
+    if (m_view)
+        m_view->BusyChanged(busy);
+}
+
+// --- the profile slots ---
+
+int KeyboardSession::ActiveSlot() const
+{
+    return m_link ? m_link->CachedActiveProfile() : -1;
+}
+
+int KeyboardSession::DeviceCount() const
+{
+    return m_monitor ? m_monitor->DeviceCount() : 0;
+}
+
+void KeyboardSession::RereadSlotView(int slot)
+{
+    Call(m_hooks.rereadLighting, slot);
+    Call(m_hooks.loadUserLightModes, slot);
+    Call(m_hooks.refreshLightingPanel);
+}
+
+void KeyboardSession::SelectProfile(int slot)
+{
+    if (slot < 0 || slot >= kSlotCount || m_busy)
+        return;
+    m_selectedSlot = slot;
+    RereadSlotView(slot);
+    Call(m_hooks.leavePerKeyColourMode, slot);
+    if (!m_port || m_port->ReadActiveProfile() == slot)
+        return;
+    if (SwitchSlot(slot) == 0)
+        return;
+    if (m_view) {
+        m_view->SelectedSlotChanged(slot);
+        m_view->GridChanged();
+    }
+}
+
+int KeyboardSession::SwitchSlot(int slot)
+{
+    if (slot >= kSlotCount)
+        slot = 0;
+    if (Ask(m_hooks.editorOpen)) {
+        m_services.prompt.Show(m_services.texts.Text("PROFILE_SEELCT_PROMPT2"), "",
+                               platform::PromptButtons::Ok);
+        return 0;
+    }
+    const bool managerOpen = Ask(m_hooks.managerOpen);
+    if (Ask(m_hooks.managerHasEdits) || m_changesPending) {
+        if (!m_asking) {
+            m_asking = true;
+            const platform::PromptAnswer answer = m_services.prompt.Show(
+                m_services.texts.Text("PROFILE_SELECT_PROMPT"), "", platform::PromptButtons::YesNoDefaultNo);
+            if (answer == platform::PromptAnswer::Yes) {
+                // The commit runs to its end before the switch goes on.
+                Commit();
+            } else {
+                SetChangesPending(false);
+                // Without a readable slot the store file may not be the keyboard's: keep the store.
+                if (m_port && m_port->ReadActiveProfile() >= 0)
+                    profiles::ReloadStoreFile(m_stores, m_services.userPaths);
+            }
+            m_asking = false;
+        }
+        if (m_link)
+            m_link->SetActiveProfile(slot);
+    } else {
+        if (m_link)
+            m_link->SetActiveProfile(slot);
+        if (managerOpen && slot >= 0)
+            Call(m_hooks.managerFollowSlot, slot);
+    }
+    {
+        std::lock_guard lock(workingDataLock);
+        if (m_view)
+            m_view->GridChanged();
+    }
+    RebuildProfileMenu();
+    return 1;
+}
+
+void KeyboardSession::OnProfileMenuCommand(int command)
+{
+    if (command == kMenuDefault)
+        SwitchSlot(-1);
+    else if (command > kMenuDefault && command <= kMenuLastCommand)
+        SwitchSlot(command - kMenuFirstSlot);
+}
+
+void KeyboardSession::RebuildProfileMenu()
+{
+    const std::string storeName = profiles::StoreFilePath(m_services.userPaths).stem().string();
+    m_menu.Rebuild(m_services.texts.Text("DEFAULT_PROFILE_NAME"), storeName, ActiveSlot());
+    if (m_view)
+        m_view->ProfileMenuChanged();
+}
+
+std::string KeyboardSession::ProfileTip() const
+{
+    return m_services.texts.Text("PROFILE_TIP") + m_menu.WindowText();
+}
+
+int KeyboardSession::LoadFromKeyboard(bool keepApply)
+{
+    if (!m_port)
+        return 0;
+    return WithServices(false, [&](const profiles::ProfileServices& services) {
+        return profiles::LoadFromKeyboard(services, keepApply);
+    });
+}
+
+bool KeyboardSession::Commit()
+{
+    if (m_busy)
+        return !m_changesPending;
+    ShowBusy(true);
+    if (m_changesPending && m_port) {
+        // The upload runs beside the UI thread so that the window keeps drawing;
+        // the session ignores commands until it is done.
+        bool committed = false;
+        QEventLoop loop;
+        std::thread worker([this, &committed, &loop] {
+            committed = WithServices(true, [](const profiles::ProfileServices& services) {
+                return profiles::Commit(services) == 1;
+            });
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        worker.join();
+        if (committed)
+            SetChangesPending(false);
+    }
+    ShowBusy(false);
+    return !m_changesPending;
+}
+
+int KeyboardSession::Upload(bool allSlots)
+{
+    if (!m_port)
+        return 0;
+    const profiles::UploadScope scope =
+        allSlots ? profiles::UploadScope::AllSlots : profiles::UploadScope::ActiveSlot;
+    return WithServices(
+        false, [&](const profiles::ProfileServices& services) { return profiles::Upload(services, scope); });
+}
+
+void KeyboardSession::ResetSlotKeys()
+{
+    const int slot = ActiveSlot();
+    if (slot >= 0 && slot < kSlotCount) {
+        std::lock_guard lock(workingDataLock);
+        const int firstGKey = static_cast<int>(keys::kGKeyFirstRecord) + m_bank * kGKeysPerBank;
+        for (int position = 0; position < kGKeysPerBank; ++position)
+            profiles::WriteRecord(m_stores, slot, firstGKey + position, {});
+        for (const GridButton& button : kGridButtons)
+            profiles::WriteRecord(m_stores, slot, keys::KeyToRecord(button.keyIndex), {});
+        if (m_view)
+            m_view->GridChanged();
+    }
+    SetChangesPending(true);
+}
+
+void KeyboardSession::RestoreDefault()
+{
+    if (m_busy)
+        return;
+    if (m_services.prompt.Show(m_services.texts.Text("MAIN_PROMPT_DEFAULT"), "",
+                               platform::PromptButtons::YesNoDefaultNo) != platform::PromptAnswer::Yes)
+        return;
+    ResetSlotKeys();
+    if (Ask(m_hooks.perKeyColourMode))
+        Call(m_hooks.lightingDefaults, m_selectedSlot);
+    if (m_view)
+        m_view->ReportRateFacesReset();
+    Commit();
+}
+
+void KeyboardSession::SendTestCommand()
+{
+    if (m_link)
+        m_link->CmdTest();
+}
+
+// --- the keyboard comes and goes ---
+
+void KeyboardSession::OnAttached()
+{
+    LoadFromKeyboard(false);
+    const int active = ActiveSlot();
+    if (active >= 0 && active < kSlotCount) {
+        m_selectedSlot = active;
+        if (m_view)
+            m_view->SelectedSlotChanged(active);
+    }
+    RereadSlotView(m_selectedSlot);
+    Call(m_hooks.markBaseColourKeys);
+    // The check mark follows the keyboard's slot.
+    RebuildProfileMenu();
+}
+
+void KeyboardSession::OnDetached()
+{
+    if (m_view)
+        m_view->Detached();
+    RebuildProfileMenu();
+}
+
+void KeyboardSession::OnBankMessage()
+{
+    const int bank = m_link ? (m_link->BankStatus()[1] & 1) : 0;
+    {
+        std::lock_guard lock(workingDataLock);
+        m_bank = bank;
+    }
+    if (m_view) {
+        m_view->BankChanged(bank);
+        m_view->GridChanged();
+    }
+}
+
+void KeyboardSession::SetTrayIcon(int iconId)
+{
+    m_trayIcon = iconId;
+    if (m_view)
+        m_view->TrayIconChanged(iconId);
+}
+
+// --- the transport's thread ---
+
+void KeyboardSession::OnBankToggle()
+{
+    // Posted: the transport's thread delivers the replies the UI thread may be waiting for.
+    Post([this] { OnBankMessage(); });
+}
+
+void KeyboardSession::OnSettingsChanged()
+{
+    // Several notices before the UI thread gets to them make one re-read.
+    Post([this] {
+        if (m_settingsChangeQueued)
+            return;
+        m_settingsChangeQueued = true;
+        Post([this] {
+            m_settingsChangeQueued = false;
+            Call(m_hooks.deviceSettingsChanged);
+        });
+    });
+}
+
+void KeyboardSession::OnIndicator(bool on)
+{
+    // The queue keeps the events' order, so the last one decides the icon.
+    Post([this, on] { SetTrayIcon(on ? kIconIndicator : m_connectionIcon.load()); });
+}
+
+void KeyboardSession::OnKeyboardCountChanged(int count)
+{
+    if (m_monitor)
+        m_monitor->OnKeyboardCount(count);
+}
+
+// --- the monitor's thread ---
+
+void KeyboardSession::SendDetached()
+{
+    Send([this] { OnDetached(); });
+}
+
+void KeyboardSession::SendProfile()
+{
+    Send([this] { OnAttached(); });
+}
+
+void KeyboardSession::PostOpen()
+{
+    Post([this] {
+        if (m_view)
+            m_view->OpenRequested();
+    });
+}
+
+void KeyboardSession::HideWindow()
+{
+    Post([this] {
+        if (m_view)
+            m_view->HideRequested();
+    });
+}
+
+void KeyboardSession::SetConnectionIcon(int iconId)
+{
+    m_connectionIcon.store(iconId);
+    Post([this, iconId] { SetTrayIcon(iconId); });
+}
+
+} // namespace tarvelon::session

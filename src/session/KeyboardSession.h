@@ -1,0 +1,240 @@
+// What the program knows about the keyboard for the whole run, without a
+// widget: the transport binding, the device link, the connection monitor, the
+// profile store pair and its locks, the active and selected slot, the unapplied
+// edits, the G-key bank and the profile menu. The main window is its view: it
+// routes commands here and draws what the session reports through SessionView.
+//
+// Every operation runs on the thread that created the session (the UI thread).
+// The monitor's runs and the keyboard's events reach that thread through
+// queued calls; the upload of Apply runs on a worker while the UI thread keeps
+// its event loop turning.
+#pragma once
+
+#include "device/DeviceLink.h"
+#include "device/Transport.h"
+#include "profiles/ProfileStore.h"
+#include "profiles/StoreFile.h"
+#include "profiles/UserFolder.h"
+#include "session/ConnectionMonitor.h"
+#include "session/ProfileMenu.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <QObject>
+
+namespace tarvelon::platform {
+class Prompt;
+}
+namespace tarvelon::skin {
+class TextLookup;
+}
+namespace tarvelon::profiles {
+class DeviceLinkPort;
+}
+
+namespace tarvelon::session {
+
+inline constexpr int kSlotCount = 3;
+inline constexpr int kGKeysPerBank = 9;
+
+// What the session tells its view. Always called on the UI thread.
+class SessionView
+{
+public:
+    virtual ~SessionView() = default;
+    // The records of the active slot changed: the key grid redraws from them.
+    virtual void GridChanged() = 0;
+    // Unapplied edits exist (Apply enabled) or not.
+    virtual void ApplyEnabledChanged(bool enabled) = 0;
+    // The profile menu's items or check mark, the window text or the profile tooltip changed.
+    virtual void ProfileMenuChanged() = 0;
+    // The profile button of this slot shows its on face, the others their normal face.
+    virtual void SelectedSlotChanged(int slot) = 0;
+    // The G-key bank changed (0 first, 1 second).
+    virtual void BankChanged(int bank) = 0;
+    virtual void TrayIconChanged(int iconId) = 0;
+    // The keyboard was found for the first time: the window comes up (the Open action).
+    virtual void OpenRequested() = 0;
+    virtual void HideRequested() = 0;
+    // The keyboard went away: child dialogs close.
+    virtual void Detached() = 0;
+    // Work the user waits for is in progress (the busy indicator).
+    virtual void BusyChanged(bool busy) = 0;
+    // Default puts the report-rate buttons back to their first face (nothing is sent).
+    virtual void ReportRateFacesReset() = 0;
+};
+
+// Places where the key editor, the lighting panel and the profile manager take
+// part in the session's operations. Empty functions do nothing (or answer no).
+struct SessionHooks
+{
+    // The composite editor is open: no slot switch.
+    std::function<bool()> editorOpen;
+    // The profile manager is open / has unapplied edits / follows a slot switch
+    // (ticks the slot's row and disables its Apply).
+    std::function<bool()> managerOpen;
+    std::function<bool()> managerHasEdits;
+    std::function<void(int slot)> managerFollowSlot;
+    // Re-reads the lighting records of all slots and the slot's per-key colour flag.
+    std::function<void(int slot)> rereadLighting;
+    // Refills the slot's user light mode names (when the keyboard lists that mode).
+    std::function<void(int slot)> loadUserLightModes;
+    std::function<void()> refreshLightingPanel;
+    // Leaves per-key colour mode for the slot when it is on.
+    std::function<void(int slot)> leavePerKeyColourMode;
+    // Per-key colour mode is on for the selected slot.
+    std::function<bool()> perKeyColourMode;
+    // The lighting defaults of the slot (Default while per-key colour mode is on).
+    std::function<void(int slot)> lightingDefaults;
+    // The per-slot colour marks of the key grid, after an attach.
+    std::function<void()> markBaseColourKeys;
+    // The keyboard changed its settings by itself.
+    std::function<void()> deviceSettingsChanged;
+};
+
+struct SessionServices
+{
+    std::filesystem::path programFolder;
+    profiles::UserPaths userPaths;
+    const skin::TextLookup& texts;
+    platform::Prompt& prompt;
+    // Binds the transport; empty: libUsbBridge.so from the program folder.
+    std::function<device::BindResult()> bindTransport{};
+    // "/Start": a keyboard found after start never brings the window up by itself.
+    bool startHidden = false;
+};
+
+class KeyboardSession final : private device::LinkEvents, private ConnectionMonitor::Window
+{
+public:
+    explicit KeyboardSession(SessionServices services);
+    ~KeyboardSession() override;
+    KeyboardSession(const KeyboardSession&) = delete;
+    KeyboardSession& operator=(const KeyboardSession&) = delete;
+
+    void SetView(SessionView* view) { m_view = view; }
+    SessionHooks& Hooks() { return m_hooks; }
+
+    // Binds the transport, starts the link and takes the first keyboard count.
+    // False (with why) when the transport cannot be used: the program cannot
+    // live without it.
+    bool Start(std::string& error);
+    // The view's deferred initialisation is done (its tray icon exists): the
+    // monitor's runs may finish.
+    void SetInitDone();
+    // The monitor and the link stop; no worker touches the stores afterwards.
+    void Stop();
+
+    // --- the profile store ---
+    void CreateEmptyStore();
+    // Releases the profile store, then the applied store, each under its lock.
+    void ReleaseStores();
+    bool ChangesPending() const { return m_changesPending; }
+    // Always mirrored by the view's Apply button.
+    void SetChangesPending(bool pending);
+
+    // --- the profile slots ---
+    // Profile buttons 1-3: selects slot n (0-2) and switches the keyboard to it.
+    void SelectProfile(int slot);
+    // Makes slot the keyboard's active slot, settling unapplied edits first.
+    // A slot of 3 or more counts as 0; a negative one changes no slot. 1 when
+    // the switch went ahead, 0 when it was refused.
+    int SwitchSlot(int slot);
+    // Profile menu command 9000-9003.
+    void OnProfileMenuCommand(int command);
+    // Rebuilds the store file from the keyboard and loads it. 1 when the
+    // store came from the keyboard, 0 when it is empty instead.
+    int LoadFromKeyboard(bool keepApply);
+    // Apply: saves the store file and uploads the active slot when edits are
+    // pending; true when nothing is left pending.
+    bool Commit();
+    // Uploads all slots or the active one; 1 when the last key map write succeeded.
+    int Upload(bool allSlots);
+    // Default: after the user agrees, clears the active slot's keys and commits.
+    void RestoreDefault();
+    // Clears the active slot's 104 grid keys and the current bank's nine G keys.
+    void ResetSlotKeys();
+    void RebuildProfileMenu();
+
+    // The hidden Test button's command.
+    void SendTestCommand();
+
+    // --- the keyboard comes and goes ---
+    void OnAttached();
+    void OnDetached();
+    // The keyboard toggled the G-key bank (the link already sent the new status).
+    void OnBankMessage();
+
+    // --- state for the view ---
+    int SelectedSlot() const { return m_selectedSlot; }
+    int ActiveSlot() const; // the cached slot, -1 when unknown
+    int Bank() const { return m_bank; }
+    int DeviceCount() const;
+    int TrayIcon() const { return m_trayIcon; }
+    bool Busy() const { return m_busy; }
+    const ProfileMenu& Menu() const { return m_menu; }
+    const std::string& WindowText() const { return m_menu.WindowText(); }
+    std::string ProfileTip() const;
+
+    // The store pair as the editors and backups need it.
+    profiles::StoreSet Stores();
+    // The link, for the models beside the session (lighting, update); null before Start.
+    device::DeviceLink* Link() const { return m_link.get(); }
+
+private:
+    // device::LinkEvents (the transport's thread).
+    void OnBankToggle() override;
+    void OnSettingsChanged() override;
+    void OnIndicator(bool on) override;
+    void OnKeyboardCountChanged(int count) override;
+    // ConnectionMonitor::Window (the monitor's thread).
+    void SendDetached() override;
+    void SendProfile() override;
+    void PostOpen() override;
+    void HideWindow() override;
+    void SetConnectionIcon(int iconId) override;
+
+    void Post(std::function<void()> call);
+    void Send(std::function<void()> call);
+    void SetTrayIcon(int iconId);
+    // Runs operation with the services of the profile code; on a worker, the
+    // hooks that reach the view stay empty.
+    template <typename F>
+    auto WithServices(bool onWorker, F&& operation);
+    // Runs the lighting steps of a selection for slot.
+    void RereadSlotView(int slot);
+    void ShowBusy(bool busy);
+
+    SessionServices m_services;
+    SessionHooks m_hooks;
+    SessionView* m_view = nullptr;
+    // Lives on the UI thread: queued calls from other threads run there.
+    std::unique_ptr<QObject> m_context;
+
+    std::unique_ptr<device::DeviceLink> m_link;
+    std::unique_ptr<profiles::DeviceLinkPort> m_port;
+    std::unique_ptr<ConnectionMonitor> m_monitor;
+
+    // Guards the working key assignments and macros the dialogs edit.
+    std::recursive_mutex workingDataLock;
+    // Guards the applied copy, the one written to the keyboard. Taken after workingDataLock.
+    std::recursive_mutex appliedDataLock;
+    profiles::ProfileStore m_profileStore;
+    profiles::ProfileStore m_appliedStore;
+    profiles::StoreSet m_stores;
+
+    int m_selectedSlot = 0;
+    bool m_changesPending = false;
+    bool m_asking = false; // the unsaved-edits question is on screen
+    bool m_busy = false;
+    bool m_settingsChangeQueued = false;
+    int m_bank = 0;
+    int m_trayIcon = kIconNoKeyboard;
+    std::atomic<int> m_connectionIcon{kIconNoKeyboard};
+    ProfileMenu m_menu;
+};
+
+} // namespace tarvelon::session

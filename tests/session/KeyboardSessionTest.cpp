@@ -1,0 +1,450 @@
+// The keyboard session without a widget, against the firmware model in the
+// process: profile buttons, the unsaved-edits question, the profile menu, the
+// Default command and what the keyboard receives on the way.
+#include "session/KeyboardSession.h"
+
+#include "QtWaitFor.h"
+#include "device/CommandReport.h"
+#include "device/InProcessTransport.h"
+#include "keys/KeyTable.h"
+#include "platform/Prompts.h"
+#include "profiles/StoreFile.h"
+#include "session/GridButtons.h"
+#include "skin/TextLookup.h"
+
+#include <FirmwareModel.h>
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace tarvelon::session {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PumpUntil;
+
+QCoreApplication& TestApp()
+{
+    static int argc = 1;
+    static char name[] = "session_keyboard_session_test";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+class KeyTexts : public skin::TextLookup
+{
+public:
+    std::string Text(std::string_view key) const override { return "text:" + std::string(key); }
+    std::string Light(std::string_view key) const override { return std::string(key); }
+    std::string Mode(std::string_view key) const override { return std::string(key); }
+};
+
+// The firmware model on an in-process cable that can refuse one command code
+// (status FF), as a keyboard that cannot take a write would.
+class TestKeyboard final : public device::SimulatedKeyboard
+{
+public:
+    TestKeyboard() : m_cable(*this) {}
+
+    void OnVendorReport(std::span<const std::uint8_t, USBBRIDGE_REPORT_SIZE> report,
+                        std::vector<device::Report>& replies) override
+    {
+        std::optional<vkbd::Report> reply;
+        if (report[device::kPosCommand] == refuse.load()) {
+            reply.emplace();
+            std::copy(report.begin(), report.end(), reply->begin());
+            (*reply)[device::kPosStatus] = device::kStatusFF;
+            const uint16_t sum = device::ReportChecksum(*reply);
+            (*reply)[device::kPosChecksum] = static_cast<uint8_t>(sum);
+            (*reply)[device::kPosChecksum + 1] = static_cast<uint8_t>(sum >> 8);
+        } else {
+            reply = model.HandleReport(report);
+        }
+        if (reply)
+            replies.push_back(*reply);
+    }
+    void OnLedStatus(std::span<const std::uint8_t> data) override { model.HandleStatusWrite(data); }
+
+    device::Transport Functions() const { return m_cable.Functions(); }
+    void RaiseEvent(uint16_t code) { m_cable.RaiseEvent(code); }
+
+    // Reports of this command code received since the log was cleared.
+    int Count(device::CommandCode code) const
+    {
+        const std::vector<vkbd::LogEntry> log = model.Log();
+        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const vkbd::LogEntry& e) {
+            return e.command == static_cast<uint8_t>(code);
+        }));
+    }
+    std::vector<uint8_t> KeyMap(unsigned slot) const { return model.Dump({vkbd::AreaKind::KeyMap, slot}); }
+
+    vkbd::FirmwareModel model;
+    std::atomic<int> refuse{-1}; // a command code, -1 for none
+
+private:
+    device::InProcessTransport m_cable;
+};
+
+// Records what the session told its view, and the hooks it ran, in order.
+class RecordingView : public SessionView
+{
+public:
+    void GridChanged() override { ++gridRedraws; }
+    void ApplyEnabledChanged(bool enabled) override { applyEnabled = enabled; }
+    void ProfileMenuChanged() override { ++menuChanges; }
+    void SelectedSlotChanged(int slot) override { calls.push_back("selected " + std::to_string(slot)); }
+    void BankChanged(int bank) override { calls.push_back("bank " + std::to_string(bank)); }
+    void TrayIconChanged(int iconId) override { trayIcon = iconId; }
+    void OpenRequested() override { calls.push_back("open"); }
+    void HideRequested() override { calls.push_back("hide"); }
+    void Detached() override { calls.push_back("detached"); }
+    void BusyChanged(bool busy) override { calls.push_back(busy ? "busy" : "idle"); }
+    void ReportRateFacesReset() override { calls.push_back("report rate faces"); }
+
+    std::vector<std::string> calls;
+    int gridRedraws = 0;
+    int menuChanges = 0;
+    int trayIcon = 0;
+    bool applyEnabled = false;
+};
+
+// The record of key A in the first slot: a place every test can edit.
+const int kKeyA = keys::KeyToRecord(0x01E);
+
+class KeyboardSessionTest : public ::testing::Test
+{
+protected:
+    KeyboardSessionTest()
+    {
+        TestApp();
+        static int run = 0;
+        const fs::path data = fs::path(std::getenv("XDG_DATA_HOME")) / ("run" + std::to_string(++run));
+        paths = profiles::UserPaths::Under(data, TARVELON_PROGRAM_DIR);
+        session = std::make_unique<KeyboardSession>(SessionServices{
+            .programFolder = TARVELON_PROGRAM_DIR,
+            .userPaths = paths,
+            .texts = texts,
+            .prompt = prompt,
+            .bindTransport =
+                [this] {
+                    device::BindResult bound;
+                    bound.transport = keyboard.Functions();
+                    bound.ok = bound.transport.Init(0) > 0;
+                    return bound;
+                },
+            .startHidden = true,
+        });
+        session->SetView(&view);
+        RecordHooks();
+        std::string error;
+        EXPECT_TRUE(session->Start(error)) << error;
+        session->SetInitDone();
+        // Attached: the store rebuilt from the keyboard, the icon switched.
+        EXPECT_TRUE(
+            PumpUntil([&] { return session->DeviceCount() == 1 && view.trayIcon == kIconConnected; }));
+        hooks.clear();
+        view.calls.clear();
+        keyboard.model.ClearLog();
+    }
+
+    ~KeyboardSessionTest() override
+    {
+        session->SetView(nullptr);
+        session->Stop();
+    }
+
+    void RecordHooks()
+    {
+        SessionHooks& h = session->Hooks();
+        h.editorOpen = [this] { return editorOpen; };
+        h.rereadLighting = [this](int slot) { hooks.push_back("reread " + std::to_string(slot)); };
+        h.loadUserLightModes = [this](int slot) { hooks.push_back("user modes " + std::to_string(slot)); };
+        h.refreshLightingPanel = [this] { hooks.push_back("panel"); };
+        h.leavePerKeyColourMode = [this](int slot) {
+            hooks.push_back("leave per-key " + std::to_string(slot));
+        };
+    }
+
+    // An edit of key A in the first slot, not yet applied.
+    void EditKeyA()
+    {
+        profiles::StoreSet stores = session->Stores();
+        ASSERT_TRUE(profiles::WriteRecord(stores, 0, kKeyA, {keys::KEY_REMAP, 0, 0x030, 0, {}}));
+        session->SetChangesPending(true);
+    }
+
+    keys::KeyRecord Record(int slot, int index)
+    {
+        profiles::StoreSet stores = session->Stores();
+        return profiles::ReadRecord(stores, slot, index);
+    }
+
+    std::vector<std::string> Shown() const { return prompt.ShownTexts(); }
+
+    TestKeyboard keyboard;
+    profiles::UserPaths paths;
+    KeyTexts texts;
+    platform::ScriptedPrompt prompt;
+    RecordingView view;
+    std::unique_ptr<KeyboardSession> session;
+    std::vector<std::string> hooks;
+    bool editorOpen = false;
+};
+
+TEST_F(KeyboardSessionTest, AttachFollowsTheKeyboardsSlot)
+{
+    EXPECT_EQ(session->SelectedSlot(), 0);
+    EXPECT_TRUE(session->Menu().Items()[2].checked);
+
+    // The keyboard comes back on its third slot.
+    std::vector<uint8_t> info = keyboard.model.Dump({vkbd::AreaKind::Info});
+    info[10] = 2;
+    ASSERT_TRUE(keyboard.model.Load({vkbd::AreaKind::Info}, info));
+    session->Link()->ForgetActiveProfile();
+    session->OnDetached();
+    EXPECT_TRUE(session->Menu().Items()[0].checked);
+    EditKeyA();
+    session->OnAttached();
+
+    EXPECT_EQ(session->SelectedSlot(), 2);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"detached", "selected 2"}));
+    EXPECT_EQ(hooks, (std::vector<std::string>{"reread 2", "user modes 2", "panel"}));
+    EXPECT_TRUE(session->Menu().Items()[4].checked);
+    // The store is the keyboard's again: the unapplied edit is gone, Apply off.
+    EXPECT_FALSE(session->ChangesPending());
+    EXPECT_EQ(Record(0, kKeyA).type, keys::KEY_DEFAULT);
+}
+
+struct ButtonCase
+{
+    const char* name;
+    int pressed;
+    bool switches;
+};
+
+class ProfileButtonTest : public KeyboardSessionTest, public ::testing::WithParamInterface<ButtonCase>
+{};
+
+TEST_P(ProfileButtonTest, RereadsTheLightingAndSwitchesOnlyToAnotherSlot)
+{
+    const ButtonCase& c = GetParam();
+    session->SelectProfile(c.pressed);
+    const std::string n = std::to_string(c.pressed);
+    EXPECT_EQ(hooks,
+              (std::vector<std::string>{"reread " + n, "user modes " + n, "panel", "leave per-key " + n}));
+    EXPECT_EQ(session->SelectedSlot(), c.pressed);
+    EXPECT_EQ(keyboard.model.ActiveSlot(), c.pressed);
+    EXPECT_EQ(keyboard.Count(device::CommandCode::WriteInfo), c.switches ? 1 : 0);
+    EXPECT_TRUE(Shown().empty());
+    if (c.switches) {
+        EXPECT_EQ(view.calls, (std::vector<std::string>{"selected " + n}));
+        EXPECT_TRUE(session->Menu().Items()[static_cast<std::size_t>(c.pressed) + 2].checked);
+    } else {
+        EXPECT_TRUE(view.calls.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ProfileButtonTest,
+                         ::testing::Values(ButtonCase{"AlreadyActive", 0, false},
+                                           ButtonCase{"Second", 1, true}, ButtonCase{"Third", 2, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+struct PendingCase
+{
+    const char* name;
+    platform::PromptAnswer answer;
+    bool editKept; // in the store file and on the keyboard
+};
+
+class PendingEditsTest : public KeyboardSessionTest, public ::testing::WithParamInterface<PendingCase>
+{};
+
+TEST_P(PendingEditsTest, TheQuestionSettlesTheEditsBeforeTheSwitch)
+{
+    const PendingCase& c = GetParam();
+    const std::vector<uint8_t> keyMapBefore = keyboard.KeyMap(0);
+    EditKeyA();
+    prompt.QueueAnswer(c.answer);
+    session->SelectProfile(1);
+
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"text:PROFILE_SELECT_PROMPT"}));
+    EXPECT_EQ(keyboard.model.ActiveSlot(), 1);
+    EXPECT_FALSE(session->ChangesPending());
+    EXPECT_FALSE(view.applyEnabled);
+    // What the store holds now, and what its file and the keyboard hold.
+    EXPECT_EQ(Record(0, kKeyA).type, c.editKept ? keys::KEY_REMAP : keys::KEY_DEFAULT);
+    const std::optional<profiles::ProfileStore> file =
+        profiles::ReadStoreFile(profiles::StoreFilePath(paths));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Image()->records[static_cast<std::size_t>(kKeyA)].type,
+              c.editKept ? keys::KEY_REMAP : keys::KEY_DEFAULT);
+    EXPECT_EQ(keyboard.KeyMap(0) != keyMapBefore, c.editKept);
+    // The commit came first, the switch after it.
+    const std::vector<vkbd::LogEntry> log = keyboard.model.Log();
+    const auto lastWrite = std::find_if(log.rbegin(), log.rend(), [](const vkbd::LogEntry& e) {
+        return e.command == static_cast<uint8_t>(device::CommandCode::WriteInfo);
+    });
+    ASSERT_NE(lastWrite, log.rend());
+    const bool keyMapAfterSwitch = std::any_of(log.rbegin(), lastWrite, [](const vkbd::LogEntry& e) {
+        return e.command == static_cast<uint8_t>(device::CommandCode::WriteKeyMap);
+    });
+    EXPECT_FALSE(keyMapAfterSwitch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PendingEditsTest,
+                         ::testing::Values(PendingCase{"Yes", platform::PromptAnswer::Yes, true},
+                                           PendingCase{"No", platform::PromptAnswer::No, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(KeyboardSessionTest, AnOpenEditorRefusesTheSwitch)
+{
+    editorOpen = true;
+    session->SelectProfile(2);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"text:PROFILE_SEELCT_PROMPT2"}));
+    EXPECT_EQ(keyboard.model.ActiveSlot(), 0);
+    EXPECT_EQ(keyboard.Count(device::CommandCode::WriteInfo), 0);
+    EXPECT_TRUE(view.calls.empty());
+    EXPECT_EQ(session->SwitchSlot(1), 0);
+}
+
+TEST_F(KeyboardSessionTest, TheMenuNamesEverySlotAfterTheStoreFile)
+{
+    const std::vector<ProfileMenuItem>& items = session->Menu().Items();
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0].command, kMenuDefault);
+    EXPECT_EQ(items[0].text, "text:DEFAULT_PROFILE_NAME");
+    EXPECT_EQ(items[1].command, 0);
+    for (int slot = 0; slot < 3; ++slot) {
+        EXPECT_EQ(items[static_cast<std::size_t>(slot) + 2].command, kMenuFirstSlot + slot);
+        EXPECT_EQ(items[static_cast<std::size_t>(slot) + 2].text, "$Profile0");
+    }
+    EXPECT_EQ(session->WindowText(), "$Profile0");
+    EXPECT_EQ(session->ProfileTip(), "text:PROFILE_TIP$Profile0");
+}
+
+TEST_F(KeyboardSessionTest, MenuItemsSwitchAndTheDefaultItemChangesNoSlot)
+{
+    session->OnProfileMenuCommand(kMenuDefault);
+    EXPECT_EQ(keyboard.Count(device::CommandCode::WriteInfo), 0);
+    EXPECT_EQ(keyboard.model.ActiveSlot(), 0);
+
+    session->OnProfileMenuCommand(kMenuFirstSlot + 2);
+    EXPECT_EQ(keyboard.model.ActiveSlot(), 2);
+    EXPECT_TRUE(session->Menu().Items()[4].checked);
+
+    // With edits pending, the default item still asks, then changes nothing.
+    EditKeyA();
+    session->OnProfileMenuCommand(kMenuDefault);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"text:PROFILE_SELECT_PROMPT"}));
+    EXPECT_EQ(keyboard.model.ActiveSlot(), 2);
+}
+
+TEST_F(KeyboardSessionTest, AnUnreadableSlotWritesNothingAndChecksTheFirstItem)
+{
+    session->Link()->ForgetActiveProfile();
+    keyboard.refuse = static_cast<int>(device::CommandCode::ReadInfo);
+    EditKeyA();
+    prompt.QueueAnswer(platform::PromptAnswer::No);
+    EXPECT_EQ(session->SwitchSlot(2), 1);
+    EXPECT_EQ(keyboard.Count(device::CommandCode::WriteInfo), 0);
+    EXPECT_EQ(keyboard.model.ActiveSlot(), 0);
+    EXPECT_TRUE(session->Menu().Items()[0].checked);
+    EXPECT_EQ(session->WindowText(), "text:DEFAULT_PROFILE_NAME");
+    // No answered: Apply off, but the store is not reloaded from a file that may not be the keyboard's.
+    EXPECT_FALSE(session->ChangesPending());
+    EXPECT_EQ(Record(0, kKeyA).type, keys::KEY_REMAP);
+}
+
+TEST_F(KeyboardSessionTest, AFailedSlotWriteForgetsTheCachedSlot)
+{
+    keyboard.refuse = static_cast<int>(device::CommandCode::WriteInfo);
+    session->SelectProfile(1);
+    EXPECT_EQ(keyboard.model.ActiveSlot(), 0);
+    EXPECT_EQ(session->ActiveSlot(), -1);
+    EXPECT_TRUE(session->Menu().Items()[0].checked);
+}
+
+TEST_F(KeyboardSessionTest, DefaultAnsweredNoChangesNothing)
+{
+    session->RestoreDefault();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"text:MAIN_PROMPT_DEFAULT"}));
+    EXPECT_TRUE(keyboard.model.Log().empty());
+    EXPECT_TRUE(view.calls.empty());
+    EXPECT_FALSE(session->ChangesPending());
+}
+
+// Every record of a slot, to compare one slot's change against the others.
+std::vector<keys::KeyRecord> SlotRecords(KeyboardSession& session, int slot)
+{
+    std::vector<keys::KeyRecord> records;
+    profiles::StoreSet stores = session.Stores();
+    for (int i = 0; i < static_cast<int>(keys::kRecordsPerBlock); ++i)
+        records.push_back(profiles::ReadRecord(stores, slot, i));
+    return records;
+}
+
+bool Cleared(const keys::KeyRecord& r)
+{
+    return r.type == 0 && r.extra == 0 && r.value == 0 && r.mark == 0;
+}
+
+TEST_F(KeyboardSessionTest, DefaultClearsTheActiveSlotsKeysAndTheCurrentBanksGKeys)
+{
+    // Every key of every slot assigned, both banks of G keys too; then the second bank.
+    {
+        profiles::StoreSet stores = session->Stores();
+        for (int slot = 0; slot < 3; ++slot)
+            for (int i = 0; i < static_cast<int>(keys::kRecordsPerBlock); ++i)
+                profiles::WriteRecord(stores, slot, i, {keys::KEY_DISABLED, 0, 0, 0, {}});
+    }
+    session->OnProfileMenuCommand(kMenuFirstSlot + 1);
+    keyboard.model.ClearLog();
+    session->Link()->ToggleBank();
+    session->OnBankMessage();
+    ASSERT_EQ(session->Bank(), 1);
+    view.calls.clear();
+    const std::vector<keys::KeyRecord> slot0 = SlotRecords(*session, 0);
+    const std::vector<keys::KeyRecord> slot2 = SlotRecords(*session, 2);
+
+    prompt.QueueAnswer(platform::PromptAnswer::Yes);
+    session->RestoreDefault();
+
+    const std::vector<keys::KeyRecord> slot1 = SlotRecords(*session, 1);
+    for (const GridButton& b : kGridButtons)
+        EXPECT_TRUE(Cleared(slot1[keys::KeyToRecord(b.keyIndex)])) << b.id;
+    for (int j = 0; j < 9; ++j) {
+        EXPECT_FALSE(Cleared(slot1[keys::kGKeyFirstRecord + j])) << "first bank G" << j + 1;
+        EXPECT_TRUE(Cleared(slot1[keys::kGKeyFirstRecord + 9 + j])) << "second bank G" << j + 1;
+    }
+    // Records the grid does not show stay.
+    EXPECT_FALSE(Cleared(slot1[keys::KeyToRecord(0x15F)]));
+    EXPECT_EQ(SlotRecords(*session, 0), slot0);
+    EXPECT_EQ(SlotRecords(*session, 2), slot2);
+    // Committed: the active slot's key map written, and no other, Apply off again.
+    EXPECT_GT(keyboard.Count(device::CommandCode::WriteKeyMap), 0);
+    for (const vkbd::LogEntry& e : keyboard.model.Log()) {
+        if (e.command == static_cast<uint8_t>(device::CommandCode::WriteKeyMap)) {
+            EXPECT_TRUE(e.address >= 512 && e.address < 1024) << e.address;
+        }
+    }
+    EXPECT_FALSE(session->ChangesPending());
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"report rate faces", "busy", "idle"}));
+}
+
+TEST_F(KeyboardSessionTest, TheKeyboardsBankToggleReachesTheView)
+{
+    keyboard.RaiseEvent(vkbd::kEventBankToggle);
+    EXPECT_TRUE(PumpUntil([&] { return session->Bank() == 1; }));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"bank 1"}));
+    EXPECT_EQ(keyboard.model.LastStatusWrite(), (std::vector<uint8_t>{0x05, 0x03}));
+}
+
+} // namespace
+} // namespace tarvelon::session
