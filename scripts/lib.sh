@@ -9,7 +9,7 @@ TARVELON_BUILD_PACKAGES=(
     qt6-base-dev libhidapi-dev libudev-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth imagemagick trayer fonts-dejavu-core
+    xvfb xauth xdotool imagemagick trayer fonts-dejavu-core
 )
 
 as_root() {

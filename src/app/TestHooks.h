@@ -12,7 +12,8 @@ class Prompt;
 namespace tarvelon::app {
 
 // The desktop's message boxes; in test builds with TARVELON_PROMPT_LOG set,
-// a prompt that appends each text to that file and answers OK / No.
+// a prompt that appends each text to that file and answers OK, and Yes/No
+// boxes from TARVELON_PROMPT_ANSWERS ("yes,no,..."; No when none is left).
 std::unique_ptr<platform::Prompt> MakePromptForThisRun();
 
 } // namespace tarvelon::app

@@ -1,0 +1,167 @@
+// The real program on a virtual X display, clicked with a real pointer
+// (xdotool), against the virtual keyboard: the profile buttons move the
+// keyboard's active slot, and Default asks before it puts the default key map
+// into the active slot only.
+#include "ProgramFixture.h"
+#include "platform/IniFile.h"
+
+#include <cctype>
+
+#include <QStandardPaths>
+
+namespace {
+
+using namespace tarvelon::testing;
+
+constexpr int64_t kShown = 0;
+constexpr int64_t kCachedSlot = 4;
+constexpr int64_t kControlCentre = 100000;
+
+constexpr int kProfile2 = 1136;
+constexpr int kProfile3 = 1137;
+constexpr int kDefault = 1138;
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+std::vector<uint8_t> Bytes(const std::string& hex)
+{
+    std::vector<uint8_t> bytes;
+    std::string digits;
+    for (char c : hex)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += c;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+class ProfileE2E : public ProgramFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
+            QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "needs Xvfb and xdotool";
+        ProgramFixture::SetUp();
+        // A display of its own; Xvfb names it once it is ready.
+        m_display =
+            Launch("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(WaitFor([&] {
+            m_display->waitForReadyRead(100);
+            m_displayName += m_display->readAllStandardOutput().trimmed().toStdString();
+            return !m_displayName.empty();
+        }));
+        m_env.insert("DISPLAY", QString::fromStdString(":" + m_displayName));
+        m_env.insert("QT_QPA_PLATFORM", "xcb");
+    }
+
+    // Moves the pointer to the centre of the control and clicks it.
+    void Click(QProcess* program, int control)
+    {
+        const std::optional<int64_t> centre = Query(program, kControlCentre + control);
+        ASSERT_TRUE(centre && *centre > 0) << control;
+        const QString x = QString::number(*centre >> 16);
+        const QString y = QString::number(*centre & 0xFFFF);
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(m_env);
+        // X events of one connection arrive in order: the click lands where the pointer went.
+        xdotool.start("xdotool", {"mousemove", x, y, "click", "1"});
+        ASSERT_TRUE(xdotool.waitForFinished(10000));
+        ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    }
+
+    int KeyboardSlot()
+    {
+        const std::vector<uint8_t> info = Bytes(KeyboardCtl({"dump", "info"}));
+        return info.size() > 10 ? info[10] : -1;
+    }
+    std::vector<uint8_t> KeyMap(int slot)
+    {
+        return Bytes(KeyboardCtl({"dump", "keymap", QString::number(slot)}));
+    }
+
+    // Every slot of the keyboard gets a map in which two letters trade places.
+    std::vector<uint8_t> LoadSwappedKeyMaps()
+    {
+        std::vector<uint8_t> map = Bytes(KeyboardCtl({"dump", "default-keymap"}));
+        std::size_t a = 0, b = 0;
+        for (std::size_t p = 0; p + 2 < map.size(); p += 3) {
+            if (map[p] == 0x02 && map[p + 1] == 0x02 && map[p + 2] == 0x04)
+                a = p; // the usage of A
+            if (map[p] == 0x02 && map[p + 1] == 0x02 && map[p + 2] == 0x05)
+                b = p; // the usage of B
+        }
+        EXPECT_TRUE(a != 0 && b != 0);
+        std::swap(map[a + 2], map[b + 2]);
+        const fs::path file = m_root / "swapped.hex";
+        std::ofstream(file) << Hex(map);
+        for (int slot = 0; slot < 3; ++slot)
+            KeyboardCtl({"load", "keymap", QString::number(slot), QString::fromStdString(file.string())});
+        return map;
+    }
+
+    QProcess* m_display = nullptr;
+    std::string m_displayName;
+};
+
+TEST_F(ProfileE2E, ProfileButtonsMoveTheKeyboardsActiveSlot)
+{
+    ASSERT_TRUE(StartKeyboard());
+    QProcess* program = Start({});
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }));
+    ASSERT_EQ(KeyboardSlot(), 0);
+
+    Click(program, kProfile2);
+    EXPECT_TRUE(WaitFor([&] { return KeyboardSlot() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kCachedSlot) == 1; }));
+    Click(program, kProfile3);
+    EXPECT_TRUE(WaitFor([&] { return KeyboardSlot() == 2; }));
+    EXPECT_TRUE(Prompts().empty()) << Prompts();
+
+    EXPECT_EQ(Finish(Start({"/Kill"})), 0);
+    EXPECT_EQ(Finish(program), 0);
+}
+
+TEST_F(ProfileE2E, DefaultAsksAndResetsTheActiveSlotOnly)
+{
+    ASSERT_TRUE(StartKeyboard());
+    const std::vector<uint8_t> swapped = LoadSwappedKeyMaps();
+    const std::vector<uint8_t> factory = Bytes(KeyboardCtl({"dump", "default-keymap"}));
+    ASSERT_NE(swapped, factory);
+    m_env.insert("TARVELON_PROMPT_ANSWERS", "no,yes");
+    QProcess* program = Start({});
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }));
+    Click(program, kProfile2);
+    ASSERT_TRUE(WaitFor([&] { return KeyboardSlot() == 1; }));
+
+    // No: the keyboard keeps its key maps.
+    Click(program, kDefault);
+    ASSERT_TRUE(WaitFor([&] { return !Prompts().empty(); }));
+    std::this_thread::sleep_for(300ms);
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(KeyMap(slot), swapped) << slot;
+
+    // Yes: the second slot, the active one, gets the default key map; the others keep theirs.
+    Click(program, kDefault);
+    EXPECT_TRUE(WaitFor([&] { return KeyMap(1) == factory; }));
+    EXPECT_EQ(KeyMap(0), swapped);
+    EXPECT_EQ(KeyMap(2), swapped);
+    const std::string question = tarvelon::platform::ReadProfileString(m_program / "Lang0409.ini", "TEXT",
+                                                                       "MAIN_PROMPT_DEFAULT", "", 260);
+    EXPECT_EQ(Prompts(), question + "\n" + question + "\n");
+
+    EXPECT_EQ(Finish(Start({"/Kill"})), 0);
+    EXPECT_EQ(Finish(program), 0);
+}
+
+} // namespace
