@@ -82,6 +82,11 @@ void KeyboardSession::SetInitDone()
 
 void KeyboardSession::Stop()
 {
+    {
+        std::lock_guard lock(m_sendMutex);
+        m_stopping = true;
+    }
+    m_sendDone.notify_all();
     // The runs and the link stop before the stores go, so no worker touches them.
     if (m_monitor)
         m_monitor->Stop();
@@ -102,7 +107,27 @@ void KeyboardSession::Send(std::function<void()> call)
         call();
         return;
     }
-    QMetaObject::invokeMethod(m_context.get(), std::move(call), Qt::BlockingQueuedConnection);
+    // Waits for the UI thread like a blocking queued call, but gives up when the
+    // session stops: the UI thread may itself be waiting in Stop() for this
+    // thread to end, and the call is then not run at all.
+    auto finished = std::make_shared<bool>(false);
+    auto abandoned = std::make_shared<bool>(false);
+    Post([this, call = std::move(call), finished, abandoned] {
+        {
+            std::lock_guard lock(m_sendMutex);
+            if (*abandoned)
+                return;
+        }
+        call();
+        {
+            std::lock_guard lock(m_sendMutex);
+            *finished = true;
+        }
+        m_sendDone.notify_all();
+    });
+    std::unique_lock lock(m_sendMutex);
+    m_sendDone.wait(lock, [&] { return *finished || m_stopping; });
+    *abandoned = !*finished;
 }
 
 // --- the profile store ---

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -444,6 +446,36 @@ TEST_F(KeyboardSessionTest, TheKeyboardsBankToggleReachesTheView)
     EXPECT_TRUE(PumpUntil([&] { return session->Bank() == 1; }));
     EXPECT_EQ(view.calls, (std::vector<std::string>{"bank 1"}));
     EXPECT_EQ(keyboard.model.LastStatusWrite(), (std::vector<uint8_t>{0x05, 0x03}));
+}
+
+TEST(KeyboardSessionStop, StopEndsAConnectionRunWaitingForTheUiThread)
+{
+    TestApp();
+    TestKeyboard keyboard;
+    KeyTexts texts;
+    platform::ScriptedPrompt prompt;
+    const fs::path data = fs::path(std::getenv("XDG_DATA_HOME")) / "stop";
+    KeyboardSession session(SessionServices{
+        .programFolder = TARVELON_PROGRAM_DIR,
+        .userPaths = profiles::UserPaths::Under(data, TARVELON_PROGRAM_DIR),
+        .texts = texts,
+        .prompt = prompt,
+        .bindTransport =
+            [&] {
+                device::BindResult bound;
+                bound.transport = keyboard.Functions();
+                bound.ok = bound.transport.Init(0) > 0;
+                return bound;
+            },
+    });
+    std::string error;
+    ASSERT_TRUE(session.Start(error)) << error;
+    session.SetInitDone();
+    // The first run reads the keyboard, then waits for this thread, which runs no events.
+    ASSERT_TRUE(testing::WaitFor([&] { return keyboard.Count(device::CommandCode::ReadInfo) > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::future<void> stopped = std::async(std::launch::async, [&] { session.Stop(); });
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
 
 } // namespace
