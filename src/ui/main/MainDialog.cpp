@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -47,12 +48,21 @@ bool ShapedWindowsOffered()
            platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
-// The lighting panel's own widgets on the dark panel.
-constexpr const char* kPanelStyle =
-    "QLabel { color: #d8dde6; background: transparent; }"
-    "QComboBox { background: #15181d; color: #e6e6e6; border: 1px solid #2f3540; "
-    "border-radius: 3px; padding-left: 6px; }"
-    "QToolButton { background: transparent; border: none; }";
+// The lighting panel's own widgets on the dark panel: one palette, no style
+// sheet, so that fifty more widgets cost the start next to nothing.
+QPalette PanelPalette(const QPalette& base)
+{
+    QPalette palette = base;
+    const QColor text(0xd8, 0xdd, 0xe6);
+    const QColor field(0x15, 0x18, 0x1d);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Base, field);
+    palette.setColor(QPalette::Button, field);
+    palette.setColor(QPalette::Window, field);
+    return palette;
+}
 
 } // namespace
 
@@ -160,6 +170,7 @@ skin::CPngButton* CTarvelonDlg::Button(int id) const
 
 void CTarvelonDlg::CreateControls()
 {
+    const QPalette panel = PanelPalette(palette());
     for (const MainControl& c : MainControls()) {
         QWidget* widget = nullptr;
         switch (c.kind) {
@@ -210,7 +221,7 @@ void CTarvelonDlg::CreateControls()
         }
         widget->setObjectName(QStringLiteral("control_%1").arg(c.id));
         if (c.kind >= ControlKind::Label)
-            widget->setStyleSheet(QString::fromLatin1(kPanelStyle));
+            widget->setPalette(panel);
         widget->setEnabled(c.enabled);
         widget->setVisible(c.shown);
         AddControl(c.id, widget);
