@@ -82,7 +82,7 @@ bool Modify(const std::filesystem::path& file, Change change)
         return true;
     }
     // Private settings: a new file is readable by its owner only.
-    return WriteFileAtomically(file, registry::Format(*hive), 0600u);
+    return WriteFileAtomically(file, registry::Format(*hive), SystemFileIo(), 0600u).ok;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/TextCodec.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -62,10 +63,63 @@ TEST(WriteFileAtomically, RefusesFoldersAndMissingParentsLeavingNothingBehind)
     EXPECT_EQ(ReadWholeFile(folder / "missing"), std::nullopt);
 }
 
+TEST(WriteFileAtomically, SaysWhyItFailed)
+{
+    const auto folder = test::FreshFolder("io");
+    const FileResult missingFolder = WriteFileAtomically(folder / "none" / "f", "x");
+    EXPECT_NE(missingFolder.message.find("No such file or directory"), std::string::npos)
+        << missingFolder.message;
+    std::filesystem::create_directory(folder / "dir");
+    const FileResult overFolder = WriteFileAtomically(folder / "dir", "x");
+    EXPECT_NE(overFolder.message.find("not a regular file"), std::string::npos) << overFolder.message;
+}
+
+struct UnreadableCase
+{
+    const char* name;
+    void (*make)(const std::filesystem::path& file);
+    int error;
+    friend void PrintTo(const UnreadableCase& row, std::ostream* os) { *os << row.name; }
+};
+
+class UnreadableFile : public ::testing::TestWithParam<UnreadableCase>
+{};
+
+// Both readers refuse what is no readable regular file, say why in errno and
+// never block on a pipe that has no writer.
+TEST_P(UnreadableFile, ReadersSayWhy)
+{
+    const auto file = test::FreshFolder("io") / "target";
+    GetParam().make(file);
+    errno = 0;
+    EXPECT_EQ(ReadWholeFile(file), std::nullopt);
+    EXPECT_EQ(errno, GetParam().error);
+    errno = 0;
+    EXPECT_EQ(ReadFilePrefix(file, 32), std::nullopt);
+    EXPECT_EQ(errno, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableFile,
+    ::testing::Values(
+        UnreadableCase{"Missing", [](const std::filesystem::path&) {}, ENOENT},
+        UnreadableCase{"Folder", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); },
+                       EISDIR},
+        UnreadableCase{"Pipe", [](const std::filesystem::path& f) { ::mkfifo(f.c_str(), 0600); }, EINVAL}),
+    test::CaseName());
+
+TEST(ReadFilePrefix, StopsAtTheLimitOrTheEnd)
+{
+    const auto file = test::FreshFolder("io") / "bytes";
+    std::ofstream(file) << "abcdef";
+    EXPECT_EQ(ReadFilePrefix(file, 4), (std::vector<uint8_t>{'a', 'b', 'c', 'd'}));
+    EXPECT_EQ(ReadFilePrefix(file, 100), (std::vector<uint8_t>{'a', 'b', 'c', 'd', 'e', 'f'}));
+}
+
 TEST(WriteFileAtomically, NewFileModeIsApplied)
 {
     const auto file = test::FreshFolder("io") / "registry.reg";
-    ASSERT_TRUE(WriteFileAtomically(file, "x", 0600u));
+    ASSERT_TRUE(WriteFileAtomically(file, "x", SystemFileIo(), 0600u));
     struct stat st
     {};
     ::stat(file.c_str(), &st);
