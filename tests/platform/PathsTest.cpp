@@ -39,6 +39,7 @@ TEST(Paths, ProgramFolderIsTheExecutablesFolderWhateverTheCurrentDirectory)
     EXPECT_EQ(ExecutablePath().filename(), "platform_paths_test");
     EXPECT_EQ(ProgramFolder(), ExecutablePath().parent_path());
     EXPECT_TRUE(ProgramFolder().is_absolute());
+    EXPECT_TRUE(std::filesystem::exists(ProgramFolder() / "platform_paths_test"));
     std::filesystem::current_path(before);
 }
 

@@ -1,6 +1,7 @@
 // tarvelonctl backup: the attached keyboard's key assignments and macros, as a
 // profile file the program can restore.
 #include "Commands.h"
+#include "platform/Paths.h"
 #include "profiles/KeyboardSync.h"
 #include "profiles/LanguageFileTexts.h"
 #include "profiles/StoreFile.h"
@@ -30,7 +31,7 @@ int RunBackup(std::span<const std::string_view> args, ToolContext& context)
         context.Err()
             << "tarvelonctl: the keyboard's default key map could not be read; using the built-in one\n";
     }
-    const profiles::LanguageFileTexts texts(device::ProgramDir() / "Lang0409.ini");
+    const profiles::LanguageFileTexts texts(platform::ProgramFolder() / "Lang0409.ini");
     profiles::DeviceLinkPort port(*link);
     if (profiles::BuildStoreFileFromKeyboard(port, defaultMap, texts, file) != 1) {
         context.Err()
