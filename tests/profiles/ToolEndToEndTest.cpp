@@ -21,6 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// tarvelonctl's exit code for a file it cannot use.
+constexpr int kExitFile = 4;
+
 struct Outcome
 {
     int exitCode = -1;
@@ -181,14 +184,48 @@ TEST_F(ToolEndToEnd, RefusedFilesWriteNothingToTheKeyboard)
 
     for (const char* name : {"bad-checksum.fwc", "cut.fwc", "missing.fwc"}) {
         const Outcome outcome = Run({"tarvelonctl", "restore", FileIn(name).string()});
-        EXPECT_EQ(outcome.exitCode, 2) << name;
+        EXPECT_EQ(outcome.exitCode, kExitFile) << name;
         EXPECT_NE(outcome.err.find(FileIn(name).string()), std::string::npos) << outcome.err;
         EXPECT_NE(outcome.err.find("nothing was written"), std::string::npos) << outcome.err;
     }
     EXPECT_EQ(KeyboardWrites(), 0u);
     const Outcome dump = Run({"tarvelonctl", "dump", FileIn("cut.fwc").string()});
-    EXPECT_EQ(dump.exitCode, 2);
+    EXPECT_EQ(dump.exitCode, kExitFile);
     EXPECT_NE(dump.err.find("shorter than its header says"), std::string::npos) << dump.err;
+}
+
+// A file that cannot be read is the file's fault, not a missing keyboard: its
+// own exit code, and a message with the path and the system's reason.
+TEST_F(ToolEndToEnd, UnreadableFilesAreNamedWithTheReason)
+{
+    fs::create_directory(FileIn("folder.fwc"));
+    struct Case
+    {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {{"missing.fwc", "No such file or directory"}, {"folder.fwc", "Is a directory"}};
+    KeyboardWrites();
+    for (const Case& row : cases) {
+        for (const char* command : {"restore", "dump"}) {
+            const Outcome outcome = Run({"tarvelonctl", command, FileIn(row.name).string()});
+            EXPECT_EQ(outcome.exitCode, kExitFile) << command << " " << row.name;
+            EXPECT_NE(outcome.err.find("cannot read " + FileIn(row.name).string() + ": " + row.reason),
+                      std::string::npos)
+                << outcome.err;
+        }
+    }
+    EXPECT_EQ(KeyboardWrites(), 0u);
+
+    const Outcome backup = Run({"tarvelonctl", "backup", FileIn("none/out.fwc").string()});
+    EXPECT_EQ(backup.exitCode, kExitFile);
+    EXPECT_NE(
+        backup.err.find("cannot write " + FileIn("none/out.fwc").string() + ": No such file or directory"),
+        std::string::npos)
+        << backup.err;
+
+    const Outcome help = Run({"tarvelonctl", "--help"});
+    EXPECT_NE(help.out.find("  4  the named file cannot be read or written"), std::string::npos) << help.out;
 }
 
 TEST_F(ToolEndToEnd, BackupWithoutAKeyboardWritesNoFile)

@@ -17,6 +17,11 @@ int RunBackup(std::span<const std::string_view> args, ToolContext& context)
         return kExitSetup;
     }
     const std::filesystem::path file(args[0]);
+    // A path that cannot take the file is refused before the keyboard is read.
+    if (const std::string why = UnwritableReason(file); !why.empty()) {
+        context.Err() << "tarvelonctl: cannot write " << file.string() << ": " << why << "\n";
+        return kExitFile;
+    }
     int exitCode = kExitOk;
     device::DeviceLink* link = context.AttachedKeyboard(exitCode);
     if (link == nullptr) {

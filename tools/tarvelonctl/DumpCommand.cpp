@@ -32,9 +32,10 @@ int RunDump(std::span<const std::string_view> args, ToolContext& context)
     std::string error;
     const std::optional<profiles::ProfileStore> store = profiles::ReadStoreFile(file, &error);
     if (!store) {
-        context.Err() << "tarvelonctl: cannot read " << file.string() << " as a profile file: " << error
-                      << "\n";
-        return kExitNoKeyboard;
+        const std::string why = UnreadableReason(file);
+        context.Err() << "tarvelonctl: cannot read " << file.string()
+                      << (why.empty() ? " as a profile file: " + error : ": " + why) << "\n";
+        return kExitFile;
     }
     if (profiles::CheckBackupFile(file).headerFailed) {
         context.Err() << "tarvelonctl: warning: the header of " << file.string()
