@@ -1,7 +1,7 @@
 #include "platform/FileIo.h"
 
 #include "CaseName.h"
-#include "IsolatedEnvironment.h"
+#include "IsolatedHome.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ std::vector<std::string> Names(const std::filesystem::path& folder)
 
 TEST(WriteFileAtomically, KeepsTheModeOfAnExistingFile)
 {
-    const auto folder = test::FreshFolder("io");
+    const auto folder = tarvelon::testing::FreshFolder("io");
     const auto file = folder / "wskb.ini";
     std::ofstream(file) << "old";
     ::chmod(file.c_str(), 0640);
@@ -43,7 +43,7 @@ TEST(WriteFileAtomically, KeepsTheModeOfAnExistingFile)
 
 TEST(WriteFileAtomically, ReplacesTheTargetOfASymbolicLink)
 {
-    const auto folder = test::FreshFolder("io");
+    const auto folder = tarvelon::testing::FreshFolder("io");
     std::ofstream(folder / "real.ini") << "old";
     std::filesystem::create_symlink(folder / "real.ini", folder / "link.ini");
     ASSERT_TRUE(WriteFileAtomically(folder / "link.ini", "new"));
@@ -53,7 +53,7 @@ TEST(WriteFileAtomically, ReplacesTheTargetOfASymbolicLink)
 
 TEST(WriteFileAtomically, RefusesFoldersAndMissingParentsLeavingNothingBehind)
 {
-    const auto folder = test::FreshFolder("io");
+    const auto folder = tarvelon::testing::FreshFolder("io");
     std::filesystem::create_directory(folder / "dir");
     EXPECT_FALSE(WriteFileAtomically(folder / "dir", "x"));
     EXPECT_FALSE(WriteFileAtomically(folder / "none" / "f", "x"));
@@ -65,7 +65,7 @@ TEST(WriteFileAtomically, RefusesFoldersAndMissingParentsLeavingNothingBehind)
 
 TEST(WriteFileAtomically, SaysWhyItFailed)
 {
-    const auto folder = test::FreshFolder("io");
+    const auto folder = tarvelon::testing::FreshFolder("io");
     const FileResult missingFolder = WriteFileAtomically(folder / "none" / "f", "x");
     EXPECT_NE(missingFolder.message.find("No such file or directory"), std::string::npos)
         << missingFolder.message;
@@ -89,7 +89,7 @@ class UnreadableFile : public ::testing::TestWithParam<UnreadableCase>
 // never block on a pipe that has no writer.
 TEST_P(UnreadableFile, ReadersSayWhy)
 {
-    const auto file = test::FreshFolder("io") / "target";
+    const auto file = tarvelon::testing::FreshFolder("io") / "target";
     GetParam().make(file);
     errno = 0;
     EXPECT_EQ(ReadWholeFile(file), std::nullopt);
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReadFilePrefix, StopsAtTheLimitOrTheEnd)
 {
-    const auto file = test::FreshFolder("io") / "bytes";
+    const auto file = tarvelon::testing::FreshFolder("io") / "bytes";
     std::ofstream(file) << "abcdef";
     EXPECT_EQ(ReadFilePrefix(file, 4), (std::vector<uint8_t>{'a', 'b', 'c', 'd'}));
     EXPECT_EQ(ReadFilePrefix(file, 100), (std::vector<uint8_t>{'a', 'b', 'c', 'd', 'e', 'f'}));
@@ -118,7 +118,7 @@ TEST(ReadFilePrefix, StopsAtTheLimitOrTheEnd)
 
 TEST(WriteFileAtomically, NewFileModeIsApplied)
 {
-    const auto file = test::FreshFolder("io") / "registry.reg";
+    const auto file = tarvelon::testing::FreshFolder("io") / "registry.reg";
     ASSERT_TRUE(WriteFileAtomically(file, "x", SystemFileIo(), 0600u));
     struct stat st
     {};

@@ -1,6 +1,7 @@
 #include "platform/InstanceChannel.h"
 
-#include "IsolatedEnvironment.h"
+#include "IsolatedHome.h"
+#include "PumpUntil.h"
 
 #include <atomic>
 #include <chrono>
@@ -29,18 +30,7 @@ uint32_t OwnPid()
     return static_cast<uint32_t>(::getpid());
 }
 
-// Runs the Qt event loop of this thread until the future is ready (or a safety limit passes).
-template <class T>
-T PumpUntil(std::future<T>& result, int limitMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
-           timer.elapsed() < limitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return result.get();
-}
+using tarvelon::testing::PumpUntil;
 
 class InstanceChannelTest : public ::testing::Test
 {
@@ -91,8 +81,8 @@ TEST_F(InstanceChannelTest, SocketLivesInAPrivateFolderAndGoesAwayOnClose)
 {
     ASSERT_TRUE(m_server.Listen());
     const auto socket = InstanceServer::SocketPathFor(OwnPid());
-    EXPECT_EQ(socket,
-              test::IsolatedRoot() / "runtime" / "tarvelon-instance" / (std::to_string(OwnPid()) + ".sock"));
+    EXPECT_EQ(socket, tarvelon::testing::IsolatedRoot() / "runtime" / "tarvelon-instance" /
+                          (std::to_string(OwnPid()) + ".sock"));
     struct stat st
     {};
     ASSERT_EQ(::lstat(socket.parent_path().c_str(), &st), 0);
@@ -152,8 +142,8 @@ TEST_F(InstanceChannelTest, RefusesARealClientRunningAsNobody)
     // Open the folder to others for this test only, so that the uid check itself is what refuses.
     const auto folder = InstanceServer::SocketPathFor(OwnPid()).parent_path();
     ::chmod(folder.c_str(), 0755);
-    ::chmod(test::IsolatedRoot().c_str(), 0755);
-    ::chmod((test::IsolatedRoot() / "runtime").c_str(), 0755);
+    ::chmod(tarvelon::testing::IsolatedRoot().c_str(), 0755);
+    ::chmod((tarvelon::testing::IsolatedRoot() / "runtime").c_str(), 0755);
     ::chmod(InstanceServer::SocketPathFor(OwnPid()).c_str(), 0777);
     const std::string command =
         "/usr/bin/setpriv --reuid 65534 --regid 65534 --clear-groups /usr/bin/python3 -c "
@@ -166,8 +156,8 @@ TEST_F(InstanceChannelTest, RefusesARealClientRunningAsNobody)
     auto exitCode = std::async(std::launch::async, [command] { return std::system(command.c_str()); });
     const int status = PumpUntil(exitCode);
     ::chmod(folder.c_str(), 0700);
-    ::chmod(test::IsolatedRoot().c_str(), 0700);
-    ::chmod((test::IsolatedRoot() / "runtime").c_str(), 0700);
+    ::chmod(tarvelon::testing::IsolatedRoot().c_str(), 0700);
+    ::chmod((tarvelon::testing::IsolatedRoot() / "runtime").c_str(), 0700);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the foreign client got an answer";
     EXPECT_TRUE(m_received.empty());

@@ -1,6 +1,6 @@
 #include "platform/Paths.h"
 
-#include "IsolatedEnvironment.h"
+#include "IsolatedHome.h"
 #include "platform/Clock.h"
 
 #include <cstdlib>
@@ -59,7 +59,8 @@ TEST_P(XdgFolderTest, FollowsTheEnvironment)
 {
     const XdgCase& c = GetParam();
     ScopedEnv env(c.variable, c.value);
-    const auto expected = c.expected.is_absolute() ? c.expected : test::IsolatedRoot() / "home" / c.expected;
+    const auto expected =
+        c.expected.is_absolute() ? c.expected : tarvelon::testing::IsolatedRoot() / "home" / c.expected;
     EXPECT_EQ(c.read(), expected);
 }
 
@@ -91,7 +92,7 @@ TEST(Paths, RuntimeFallbackIsAPrivateFolderOfOurs)
 
 TEST(Paths, PrivateFolderRefusesSymlinksAndTightensModes)
 {
-    const auto base = test::FreshFolder("paths");
+    const auto base = tarvelon::testing::FreshFolder("paths");
     std::filesystem::create_directory(base / "target");
     std::filesystem::create_directory_symlink(base / "target", base / "link");
     EXPECT_FALSE(EnsurePrivateFolder(base / "link"));
@@ -104,7 +105,7 @@ TEST(Paths, PrivateFolderRefusesSymlinksAndTightensModes)
 
 TEST(Paths, LocalAppDataIsCreatedOnlyWhenAsked)
 {
-    const auto data = test::FreshFolder("paths") / "data";
+    const auto data = tarvelon::testing::FreshFolder("paths") / "data";
     ScopedEnv env("XDG_DATA_HOME", data.c_str());
     EXPECT_EQ(LocalAppData(false), data);
     EXPECT_FALSE(std::filesystem::exists(data));

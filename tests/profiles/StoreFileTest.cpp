@@ -2,6 +2,7 @@
 // content, and saves that fail or are cut off at any point.
 #include "profiles/StoreFile.h"
 
+#include "ChildProcess.h"
 #include "StoreTestSupport.h"
 #include "profiles/StoreCodec.h"
 
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -319,17 +319,14 @@ TEST_F(StoreFileTest, SaveKilledAtAnyPointLeavesTheOldOrTheNewFile)
     };
     for (const Kill& kill : kills) {
         ASSERT_EQ(SaveStoreFile(file, oldStore), 1);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        tarvelon::testing::ChildProcess child = tarvelon::testing::ChildProcess::Fork([&] {
             DyingIo io(kill.moment, kill.limit);
             ProfileStore copy = newStore.Clone();
             SaveStoreFile(file, copy, io);
-            _exit(0); // not reached: the writer kills the process
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            return 0; // not reached: the writer kills the process
+        });
+        ASSERT_TRUE(child.Running());
+        ASSERT_EQ(child.Wait().signal, SIGKILL);
         const auto bytes = ReadBytes(file);
         EXPECT_EQ(bytes, kill.expectNew ? newBytes : oldBytes)
             << "moment " << static_cast<int>(kill.moment) << " limit " << kill.limit;

@@ -1,20 +1,14 @@
 // tarvelonctl backup, restore and dump as a user runs them: the real
 // transport library talking to a tarvelon-vkbd process over its socket.
+#include "ChildProcess.h"
 #include "StoreTestSupport.h"
+#include "WaitFor.h"
 #include "profiles/StoreCodec.h"
 #include "profiles/StoreFile.h"
 
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace tarvelon::profiles::test {
 namespace {
@@ -24,37 +18,19 @@ namespace fs = std::filesystem;
 // tarvelonctl's exit code for a file it cannot use.
 constexpr int kExitFile = 4;
 
-struct Outcome
-{
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = tarvelon::testing::RunResult;
+using tarvelon::testing::ChildProcess;
 
 std::string ReadText(const fs::path& file)
 {
-    const auto bytes = ReadBytes(file);
-    return std::string(bytes.begin(), bytes.end());
+    return tarvelon::testing::ReadOutput(file);
 }
 
-// Starts a program from the program folder with its output in files.
-pid_t Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err)
+// A program of the program folder with its arguments.
+std::vector<std::string> Program(std::vector<std::string> args)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argv = args;
-    argv[0] = (fs::path(TARVELON_PROGRAM_DIR) / args[0]).string();
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) {
-        pointers.push_back(arg.data());
-    }
-    pointers.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    args[0] = (fs::path(TARVELON_PROGRAM_DIR) / args[0]).string();
+    return args;
 }
 
 class ToolEndToEnd : public TempFolderTest
@@ -70,37 +46,25 @@ protected:
         m_socket = FileIn("vkbd.sock");
         setenv("USBBRIDGE_BACKEND", "virtual", 1);
         setenv("TARVELON_VKBD_SOCKET", m_socket.c_str(), 1);
-        m_daemon = Spawn({"tarvelon-vkbd", "serve", "--socket", m_socket.string(), "--state",
-                          FileIn("vkbd.state").string()},
-                         FileIn("vkbd.out"), FileIn("vkbd.err"));
-        ASSERT_GT(m_daemon, 0);
-        for (int i = 0; i < 100 && !fs::exists(m_socket); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_TRUE(fs::exists(m_socket)) << ReadText(FileIn("vkbd.err"));
+        m_daemon = ChildProcess::Spawn(Program({"tarvelon-vkbd", "serve", "--socket", m_socket.string(),
+                                                "--state", FileIn("vkbd.state").string()}),
+                                       {{}, FileIn("vkbd.out"), FileIn("vkbd.err")});
+        ASSERT_TRUE(m_daemon.Running());
+        ASSERT_TRUE(tarvelon::testing::WaitFor([&] { return fs::exists(m_socket); }, std::chrono::seconds(5),
+                                               std::chrono::milliseconds(50)))
+            << ReadText(FileIn("vkbd.err"));
     }
 
     void TearDown() override
     {
-        if (m_daemon > 0) {
-            kill(m_daemon, SIGTERM);
-            int status = 0;
-            waitpid(m_daemon, &status, 0);
-        }
+        m_daemon.Stop();
         TempFolderTest::TearDown();
     }
 
     Outcome Run(const std::vector<std::string>& args)
     {
-        Outcome outcome;
-        const pid_t pid = Spawn(args, FileIn("run.out"), FileIn("run.err"));
-        EXPECT_GT(pid, 0);
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            outcome.exitCode = WEXITSTATUS(status);
-        }
-        outcome.out = ReadText(FileIn("run.out"));
-        outcome.err = ReadText(FileIn("run.err"));
+        Outcome outcome = tarvelon::testing::RunToEnd(Program(args), Folder());
+        EXPECT_TRUE(outcome.started);
         return outcome;
     }
 
@@ -135,7 +99,7 @@ protected:
     }
 
     fs::path m_socket;
-    pid_t m_daemon = -1;
+    ChildProcess m_daemon;
 };
 
 TEST_F(ToolEndToEnd, RestoredBackupComesBackThroughBackupAndDump)
