@@ -1,5 +1,7 @@
 #include "platform/FileIo.h"
 
+#include "platform/UniqueFd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace tarvelon::platform {
 
@@ -43,29 +44,6 @@ std::string ErrnoText(const std::string& what, int error)
 {
     return what + ": " + std::strerror(error);
 }
-
-// An fd that closes itself; Close() reports the close error, which for some
-// file systems is where a failed write first shows.
-class Fd
-{
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (m_fd >= 0) {
-            const int error = errno; // a failed call's errno outlives the clean-up
-            ::close(m_fd);
-            errno = error;
-        }
-    }
-    int Get() const { return m_fd; }
-    int Close() { return ::close(std::exchange(m_fd, -1)); }
-
-private:
-    int m_fd;
-};
 
 // The file a write should replace: the target itself, or the file a symbolic
 // link at the target names.
@@ -103,10 +81,9 @@ int CreateTemporary(const fs::path& target, mode_t mode, fs::path& tempPath)
 
 void SyncFolder(const fs::path& folder)
 {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // best effort: the rename itself has already happened
-        ::close(fd);
+    const UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Valid()) {
+        ::fsync(fd.Get()); // best effort: the rename itself has already happened
     }
 }
 
@@ -181,15 +158,13 @@ FileResult WriteFileAtomically(const fs::path& requested, std::span<const uint8_
     }
 
     fs::path tempPath;
-    Fd fd(CreateTemporary(target, mode.value_or(0666), tempPath));
+    UniqueFd fd(CreateTemporary(target, mode.value_or(0666), tempPath));
     if (fd.Get() < 0) {
         result.message = ErrnoText("cannot create a temporary file beside " + target.string(), errno);
         return result;
     }
     auto fail = [&](const std::string& what, int error) {
-        if (fd.Get() >= 0) {
-            fd.Close();
-        }
+        fd.Reset();
         ::unlink(tempPath.c_str());
         result.message = ErrnoText(what + " " + tempPath.string(), error);
         return result;
@@ -234,7 +209,7 @@ FileResult WriteFileAtomically(const fs::path& target, std::string_view bytes, F
 
 std::optional<std::string> ReadWholeFile(const fs::path& file)
 {
-    Fd fd(OpenRegularFile(file));
+    UniqueFd fd(OpenRegularFile(file));
     std::string bytes;
     if (fd.Get() < 0 || !ReadUpTo(fd.Get(), bytes.max_size(), bytes)) {
         return std::nullopt;
@@ -244,7 +219,7 @@ std::optional<std::string> ReadWholeFile(const fs::path& file)
 
 std::optional<std::vector<uint8_t>> ReadFilePrefix(const fs::path& file, std::size_t maxBytes)
 {
-    Fd fd(OpenRegularFile(file));
+    UniqueFd fd(OpenRegularFile(file));
     if (fd.Get() < 0) {
         return std::nullopt;
     }
