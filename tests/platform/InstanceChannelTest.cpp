@@ -1,7 +1,7 @@
 #include "platform/InstanceChannel.h"
 
 #include "IsolatedHome.h"
-#include "PumpUntil.h"
+#include "QtFutureResult.h"
 
 #include <atomic>
 #include <chrono>
@@ -30,7 +30,7 @@ uint32_t OwnPid()
     return static_cast<uint32_t>(::getpid());
 }
 
-using tarvelon::testing::PumpUntil;
+using tarvelon::testing::PumpForResult;
 
 class InstanceChannelTest : public ::testing::Test
 {
@@ -66,7 +66,7 @@ TEST_F(InstanceChannelTest, RoundTripRunsTheHandlerOnTheServersThread)
     const WindowMessage messages[] = {kOpen, {0x4D4B, 0x4C4C494B, 0}, {0xFFFFFFFF, ~0ull, -5}};
     for (const WindowMessage& message : messages) {
         auto reply = SendAsync(message);
-        EXPECT_EQ(PumpUntil(reply), static_cast<int64_t>(message.wParam) - message.lParam);
+        EXPECT_EQ(PumpForResult(reply), static_cast<int64_t>(message.wParam) - message.lParam);
     }
     ASSERT_EQ(m_received.size(), std::size(messages));
     for (std::size_t i = 0; i < m_received.size(); ++i) {
@@ -95,7 +95,7 @@ TEST_F(InstanceChannelTest, SocketLivesInAPrivateFolderAndGoesAwayOnClose)
     m_server.Close();
     EXPECT_FALSE(std::filesystem::exists(socket));
     auto reply = SendAsync(kOpen);
-    EXPECT_EQ(PumpUntil(reply), std::nullopt);
+    EXPECT_EQ(PumpForResult(reply), std::nullopt);
     EXPECT_TRUE(m_received.empty());
 }
 
@@ -108,7 +108,7 @@ TEST_F(InstanceChannelTest, ListeningReplacesAStaleSocket)
     std::ofstream(socket) << "stale";
     ASSERT_TRUE(m_server.Listen());
     auto reply = SendAsync(kOpen);
-    EXPECT_TRUE(PumpUntil(reply).has_value());
+    EXPECT_TRUE(PumpForResult(reply).has_value());
 }
 
 TEST_F(InstanceChannelTest, NoListeningProcessGivesNoAnswer)
@@ -124,13 +124,13 @@ TEST_F(InstanceChannelTest, RefusesPeersOfAnotherUser)
         m_server.SetPeerUidSourceForTest([uid](int) { return uid; });
         ASSERT_TRUE(m_server.Listen());
         auto reply = SendAsync(kOpen);
-        EXPECT_EQ(PumpUntil(reply), std::nullopt);
+        EXPECT_EQ(PumpForResult(reply), std::nullopt);
     }
     EXPECT_TRUE(m_received.empty());
 
     m_server.SetPeerUidSourceForTest(nullptr); // back to the real check
     auto reply = SendAsync(kOpen);
-    EXPECT_TRUE(PumpUntil(reply).has_value());
+    EXPECT_TRUE(PumpForResult(reply).has_value());
 }
 
 TEST_F(InstanceChannelTest, RefusesARealClientRunningAsNobody)
@@ -154,7 +154,7 @@ TEST_F(InstanceChannelTest, RefusesARealClientRunningAsNobody)
         "except (ConnectionResetError, BrokenPipeError): sys.exit(0)\" " +
         InstanceServer::SocketPathFor(OwnPid()).string();
     auto exitCode = std::async(std::launch::async, [command] { return std::system(command.c_str()); });
-    const int status = PumpUntil(exitCode);
+    const int status = PumpForResult(exitCode);
     ::chmod(folder.c_str(), 0700);
     ::chmod(tarvelon::testing::IsolatedRoot().c_str(), 0700);
     ::chmod((tarvelon::testing::IsolatedRoot() / "runtime").c_str(), 0700);
@@ -190,18 +190,18 @@ TEST_F(InstanceChannelTest, DropsMalformedAndStalledPeersWithoutCallingTheHandle
 {
     ASSERT_TRUE(m_server.Listen());
     auto badMagic = RawClient(std::string("XXXX") + std::string(20, '\0'));
-    EXPECT_EQ(PumpUntil(badMagic), "");
+    EXPECT_EQ(PumpForResult(badMagic), "");
 
     QElapsedTimer timer;
     timer.start();
     auto stalled = RawClient("TVM1"); // never completes its message
-    EXPECT_EQ(PumpUntil(stalled), "");
+    EXPECT_EQ(PumpForResult(stalled), "");
     EXPECT_GE(timer.elapsed(), InstanceServer::kReadTimeoutMs - 100);
     EXPECT_TRUE(m_received.empty());
 
     // The server still answers well-formed messages afterwards.
     auto reply = SendAsync(kOpen);
-    EXPECT_TRUE(PumpUntil(reply).has_value());
+    EXPECT_TRUE(PumpForResult(reply).has_value());
 }
 
 TEST_F(InstanceChannelTest, SenderGivesUpWhenTheHandlerTakesTooLong)
@@ -214,7 +214,7 @@ TEST_F(InstanceChannelTest, SenderGivesUpWhenTheHandlerTakesTooLong)
     QElapsedTimer timer;
     timer.start();
     auto reply = SendAsync(kOpen, 200);
-    EXPECT_EQ(PumpUntil(reply), std::nullopt);
+    EXPECT_EQ(PumpForResult(reply), std::nullopt);
     EXPECT_LT(timer.elapsed(), 3000);
 }
 
@@ -227,7 +227,7 @@ TEST_F(InstanceChannelTest, HandlerMayDestroyTheServer)
     });
     ASSERT_TRUE(owned->Listen());
     auto reply = SendAsync(kOpen);
-    EXPECT_EQ(PumpUntil(reply), std::nullopt);
+    EXPECT_EQ(PumpForResult(reply), std::nullopt);
     EXPECT_EQ(owned, nullptr);
 }
 

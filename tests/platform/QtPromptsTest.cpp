@@ -1,7 +1,7 @@
 #include "platform/QtPrompts.h"
 
 #include "IsolatedHome.h"
-#include "PumpUntil.h"
+#include "QtFutureResult.h"
 
 #include <chrono>
 #include <functional>
@@ -27,7 +27,7 @@ extern "C" const char* __lsan_default_suppressions()
 namespace tarvelon::platform {
 namespace {
 
-using tarvelon::testing::PumpUntil;
+using tarvelon::testing::PumpForResult;
 
 // Builds the QApplication once (offscreen) for the whole test program.
 class QtPromptsTest : public ::testing::Test
@@ -73,7 +73,7 @@ TEST_F(QtPromptsTest, YesNoBoxDefaultsToNoEvenWhenAskedFromAWorker)
     auto answer = std::async(std::launch::async, [&prompt] {
         return prompt.Show("Delete <b>macro</b>?", "Tarvelon", PromptButtons::YesNoDefaultNo);
     });
-    EXPECT_EQ(PumpUntil(answer), PromptAnswer::No);
+    EXPECT_EQ(PumpForResult(answer), PromptAnswer::No);
     EXPECT_TRUE(defaultWasNo);
     EXPECT_EQ(shownText, "Delete <b>macro</b>?");
 }

@@ -6,27 +6,27 @@
 
 namespace tarvelon::testing {
 
-// Checks pred, calling between() after each miss, until it holds or limit has
-// passed; whether it held. between() is what this thread does meanwhile:
-// sleep, or serve its event loop.
+// Checks pred every step, running between() after each failed check, until it
+// holds or limit has passed; whether it held.
 template <typename Pred, typename Between>
-bool PollUntil(Pred pred, std::chrono::milliseconds limit, Between between)
+bool WaitForWith(Pred pred, Between between, std::chrono::milliseconds limit, std::chrono::milliseconds step)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (pred())
             return true;
         between();
+        std::this_thread::sleep_for(step);
     }
     return pred();
 }
 
-// Checks pred every step until it holds or limit has passed; whether it held.
 template <typename Pred>
 bool WaitFor(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(15),
              std::chrono::milliseconds step = std::chrono::milliseconds(20))
 {
-    return PollUntil(pred, limit, [step] { std::this_thread::sleep_for(step); });
+    return WaitForWith(
+        pred, [] {}, limit, step);
 }
 
 } // namespace tarvelon::testing
