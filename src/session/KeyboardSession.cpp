@@ -8,13 +8,12 @@
 #include "profiles/ProfileServices.h"
 #include "profiles/StoreFile.h"
 #include "session/GridButtons.h"
+#include "session/UiCalls.h"
 #include "skin/TextLookup.h"
 
 #include <thread>
 
-#include <QCoreApplication>
 #include <QEventLoop>
-#include <QThread>
 
 namespace tarvelon::session {
 
@@ -37,7 +36,7 @@ bool Ask(const F& hook)
 
 KeyboardSession::KeyboardSession(SessionServices services)
     : m_services(std::move(services)),
-      m_context(std::make_unique<QObject>()), m_stores{m_profileStore, m_appliedStore, workingDataLock,
+      m_context(std::make_unique<UiCalls>()), m_stores{m_profileStore, m_appliedStore, workingDataLock,
                                                        appliedDataLock}
 {
     m_profileStore.CreateEmpty();
@@ -98,12 +97,12 @@ void KeyboardSession::Stop()
 
 void KeyboardSession::Post(std::function<void()> call)
 {
-    QMetaObject::invokeMethod(m_context.get(), std::move(call), Qt::QueuedConnection);
+    m_context->Post(std::move(call));
 }
 
 void KeyboardSession::Send(std::function<void()> call)
 {
-    if (QThread::currentThread() == m_context->thread()) {
+    if (m_context->OnOwnThread()) {
         call();
         return;
     }
@@ -309,7 +308,7 @@ bool KeyboardSession::Commit()
             committed = WithServices(true, [](const profiles::ProfileServices& services) {
                 return profiles::Commit(services) == 1;
             });
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            Post([&loop] { loop.quit(); });
         });
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         worker.join();

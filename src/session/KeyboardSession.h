@@ -24,8 +24,6 @@
 #include <mutex>
 #include <string>
 
-#include <QObject>
-
 namespace tarvelon::platform {
 class Prompt;
 }
@@ -37,6 +35,8 @@ class DeviceLinkPort;
 }
 
 namespace tarvelon::session {
+
+class UiCalls;
 
 inline constexpr int kSlotCount = 3;
 inline constexpr int kGKeysPerBank = 9;
@@ -212,8 +212,8 @@ private:
     SessionServices m_services;
     SessionHooks m_hooks;
     SessionView* m_view = nullptr;
-    // Lives on the UI thread: queued calls from other threads run there.
-    std::unique_ptr<QObject> m_context;
+    // Lives on the UI thread: calls from other threads run there.
+    std::unique_ptr<UiCalls> m_context;
     // A call sent from another thread is done, or the session stops.
     std::mutex m_sendMutex;
     std::condition_variable m_sendDone;
