@@ -7,6 +7,7 @@
 #include "skin/Language.h"
 #include "skin/PngButton.h"
 #include "ui/main/AboutDialog.h"
+#include "ui/main/LightingPanelView.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialogPrivate.h"
 #include "ui/main/WindowMessages.h"
@@ -130,6 +131,8 @@ bool CTarvelonDlg::OnInitDialog()
 
     CreateControls();
     SkinControls();
+    m_lighting = new LightingPanelView(*this, m_session, m_services.language, m_session.UserPaths());
+    m_lighting->Bind();
 
     // No taskbar button while hidden; the instance socket makes the window
     // reachable by a second start.
@@ -186,7 +189,7 @@ void CTarvelonDlg::CreateControls()
         case ControlKind::Picture: {
             auto* picture = new QToolButton(this);
             picture->setAutoRaise(true);
-            connect(picture, &QToolButton::clicked, this, [this, id = c.id] { OnCommand(id); });
+            // Registering the control routes its clicks to OnCommand.
             widget = picture;
             break;
         }
@@ -332,10 +335,13 @@ int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam
         if (m_about)
             m_about->Dispatch(message, wParam, lParam);
         ApplyLanguage();
+        if (m_lighting)
+            m_lighting->Reload();
         return 1;
     case UM_SLIDER:
-        // The brightness and speed sliders belong to the lighting panel.
-        return 0;
+        if (m_lighting)
+            m_lighting->OnSlider(static_cast<int>(wParam), static_cast<int>(lParam));
+        return 1;
     case UM_DETACHED:
         m_session.OnDetached();
         return 1;
@@ -454,6 +460,8 @@ void CTarvelonDlg::OnCommand(int id)
     default:
         if (id >= session::kMenuDefault && id <= session::kMenuLastCommand)
             m_session.OnProfileMenuCommand(id);
+        else if (m_lighting)
+            m_lighting->OnCommand(id);
         break;
     }
 }

@@ -39,6 +39,7 @@ class CTrayIcon;
 namespace tarvelon::ui {
 
 class CAboutDlg;
+class LightingPanelView;
 
 class CTarvelonDlg : public skin::CBaseDialog, private session::SessionView
 {
@@ -131,6 +132,7 @@ private:
     std::unique_ptr<platform::InstanceServer> m_instanceServer;
     std::unique_ptr<platform::NamedEventSet> m_namedEvents;
     QPointer<CAboutDlg> m_about;
+    LightingPanelView* m_lighting = nullptr; // a child of the window
 
     skin::FaceSurfaces m_faces;
     skin::Surface m_arrowSprite;
