@@ -312,11 +312,19 @@ void LightingModel::LoadUserLightMode()
     m_tool = file.Tool(index);
     m_baseColour = file.JColor(index);
     m_paintColour = file.Color(index);
-    auto& table = m_table[static_cast<std::size_t>(m_slot)];
+    std::vector<int> positions;
+    std::vector<int> buttons;
     for (const KeyColourPosition& key : kKeyColourPositions) {
-        if (key.position >= kColourPositions)
-            continue;
-        const profiles::KeyLight light = file.KeyColor(index, key.position);
+        if (key.position < kColourPositions) {
+            positions.push_back(key.position);
+            buttons.push_back(key.button);
+        }
+    }
+    const std::vector<profiles::KeyLight> lights = file.KeyColors(index, positions);
+    auto& table = m_table[static_cast<std::size_t>(m_slot)];
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        const profiles::KeyLight& light = lights[i];
+        const KeyColourPosition key{buttons[i], positions[i]};
         const auto at = static_cast<std::size_t>(key.position) * 3;
         table[at] = profiles::RedOf(light.color);
         table[at + 1] = profiles::GreenOf(light.color);
@@ -332,7 +340,10 @@ void LightingModel::ApplyUserLightMode(int index)
         return;
     m_vars.userModeIndex = index;
     WriteByte(kUserModeIndex, static_cast<uint8_t>(index));
-    LightFile().SetPresentMode(index);
+    // Every refresh applies the mode in use: rewriting the same value would only cost a file replace.
+    const profiles::UserLightFile file = LightFile();
+    if (file.PresentMode() != index)
+        file.SetPresentMode(index);
     LoadUserLightMode();
 }
 
