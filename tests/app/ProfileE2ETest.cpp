@@ -24,6 +24,7 @@ constexpr int kLightingSwitch = 1167;
 constexpr int kModeList = 1146;
 constexpr int kBrightness = 1178;
 constexpr int kReportRate4 = 1170;
+constexpr int kKeyA = 1058; // colour position 61
 
 std::string Hex(const std::vector<uint8_t>& bytes)
 {
@@ -228,6 +229,36 @@ TEST_F(ProfileE2E, LightingPanelWritesTheSlotsRecord)
     }));
     EXPECT_TRUE(WaitFor([&] { return Query(program, kControlCentre + kModeList) == -1; }));
     EXPECT_EQ(Bytes(KeyboardCtl({"dump", "params"})), params) << "switching off sends nothing";
+
+    EXPECT_EQ(Finish(Start({"/Kill"})), 0);
+    EXPECT_EQ(Finish(program), 0);
+}
+
+TEST_F(ProfileE2E, Mode5PaintsAClickedKey)
+{
+    ASSERT_TRUE(StartKeyboard());
+    QProcess* program = Start({});
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }));
+    Click(program, kLightingSwitch);
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kControlCentre + kModeList).value_or(-1) > 0; }));
+    // The keyboard lists 1, 2, 3, 4, 5, ...: wheel steps down to code 5.
+    for (int step = 0; step < 5 && RecordByte(0) != 5; ++step) {
+        const int before = RecordByte(0);
+        Wheel(program, kModeList, 5);
+        WaitFor([&] { return RecordByte(0) != before; });
+    }
+    ASSERT_EQ(RecordByte(0), 5);
+
+    Click(program, kKeyA);
+    // The template's user light mode 0 paints with 0, 255, 170.
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<uint8_t> bank = Bytes(KeyboardCtl({"dump", "colours", "0"}));
+        return bank.size() > 185 && bank[183] == 0 && bank[184] == 255 && bank[185] == 170;
+    }));
+    const fs::path userd = m_root / "data" / "Nivora-X1" / "UserDengColor_0.userd";
+    EXPECT_TRUE(WaitFor([&] {
+        return tarvelon::platform::ReadProfileString(userd, "Mode0", "61", "", 260) == "0,255,170,0";
+    }));
 
     EXPECT_EQ(Finish(Start({"/Kill"})), 0);
     EXPECT_EQ(Finish(program), 0);
