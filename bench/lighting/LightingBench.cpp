@@ -7,6 +7,7 @@
 #include "lighting/LightingModel.h"
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 
 #include <benchmark/benchmark.h>
@@ -71,18 +72,26 @@ void BM_PanelRefreshWithMode5At1msPerReport(benchmark::State& state)
 
     double modelSeconds = 0;
     double bareSeconds = 0;
+    // Process CPU time (both threads): on a loaded machine the wall-clock
+    // ratio mostly measures waiting for a core, this part does not.
+    double modelCpu = 0;
+    double bareCpu = 0;
     std::size_t modelReports = 0;
     std::size_t bareReports = 0;
     for (auto _ : state) {
         std::size_t before = keyboard.Cable().WriteCount();
         auto start = Clock::now();
+        std::clock_t cpu = std::clock();
         PanelRefresh(model);
+        modelCpu += static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
         modelSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         modelReports += keyboard.Cable().WriteCount() - before;
 
         before = keyboard.Cable().WriteCount();
         start = Clock::now();
+        cpu = std::clock();
         BareExchanges(link);
+        bareCpu += static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
         bareSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         bareReports += keyboard.Cable().WriteCount() - before;
     }
@@ -92,6 +101,8 @@ void BM_PanelRefreshWithMode5At1msPerReport(benchmark::State& state)
     state.counters["ratio_to_bare"] = modelSeconds / bareSeconds;
     state.counters["model_ms"] = 1e3 * modelSeconds / runs;
     state.counters["bare_ms"] = 1e3 * bareSeconds / runs;
+    state.counters["model_cpu_ms"] = 1e3 * modelCpu / runs;
+    state.counters["bare_cpu_ms"] = 1e3 * bareCpu / runs;
     state.counters["reports"] = static_cast<double>(modelReports) / runs;
     link.Stop();
     std::filesystem::remove_all(data);
