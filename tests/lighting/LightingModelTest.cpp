@@ -315,6 +315,21 @@ TEST_F(LightingModelTest, TheSwitchWritesTheFlagAndSendsNothing)
     EXPECT_EQ(LogSize(), 0u);
 }
 
+TEST_F(LightingModelTest, ASlotSwitchLeavesPerKeyModeForTheNewSlot)
+{
+    const profiles::KeyColorFile flags(m_paths.KeyColorFile());
+    flags.SetPerKeyMode(0, true);
+    flags.SetPerKeyMode(2, true);
+    Read(0);
+    ASSERT_TRUE(m_model.PerKeyColourMode());
+    // The selection reads the new slot first, then leaves the mode it finds on.
+    Read(2);
+    m_model.LeavePerKeyColourMode();
+    EXPECT_EQ(platform::ReadProfileString(m_paths.KeyColorFile(), "KEYCOLOR", "Profile2", ""), "0");
+    EXPECT_EQ(flags.Mode(0), 1);
+    EXPECT_FALSE(m_model.State().At(kModeList).shown);
+}
+
 TEST_F(LightingModelTest, UnreadableInfoEmptiesTheModeList)
 {
     Read(0, {{kBrightness, 3}});
