@@ -348,6 +348,34 @@ TEST_F(LightingModelTest, ResetCopiesTheTemplate)
     EXPECT_NE(m_model.UserLightModeNames().at(0), "Mine");
 }
 
+TEST_F(LightingModelTest, TheUserLightModeInUseCanBeChosenRenamedAndEdited)
+{
+    Read(1);
+    const profiles::UserLightFile file(m_paths.UserLightFile(1));
+    m_model.ApplyUserLightMode(3);
+    EXPECT_EQ(file.PresentMode(), 3);
+    EXPECT_EQ(Byte(1, kUserModeIndex), 3);
+    const auto uploads = Writes(CommandCode::WriteKeyColors);
+    ASSERT_EQ(uploads.size(), 9u);
+    EXPECT_EQ(uploads.front().first, 3 * 512) << "the chosen mode's bank";
+
+    m_model.RenameUserLightMode(3, "Night");
+    m_model.SetTool(1);
+    m_model.SetPaintColour(PackColor(1, 2, 3));
+    m_model.SetBaseColour(PackColor(4, 5, 6));
+    m_model.SetTool(7); // no such tool: kept
+    EXPECT_EQ(m_model.UserLightModeNames().at(3), "Night");
+    EXPECT_EQ(file.ModeName(3), "Night");
+    EXPECT_EQ(file.Tool(3), 1);
+    EXPECT_EQ(file.Color(3), PackColor(1, 2, 3));
+    EXPECT_EQ(file.JColor(3), PackColor(4, 5, 6));
+
+    // Another mode keeps its own tool and colours.
+    m_model.ApplyUserLightMode(0);
+    EXPECT_EQ(m_model.Tool(), file.Tool(0));
+    EXPECT_EQ(m_model.PaintColour(), file.Color(0));
+}
+
 TEST(LightingWithoutMode5, NoFileReadOrWrittenAndByte23Untouched)
 {
     device::VirtualKeyboard keyboard(WithModes({1, 2, 3}));

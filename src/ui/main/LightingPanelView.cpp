@@ -1,6 +1,7 @@
 #include "ui/main/LightingPanelView.h"
 
 #include "lighting/ColourTables.h"
+#include "platform/QtPrompts.h"
 #include "session/KeyboardSession.h"
 #include "skin/BaseDialog.h"
 #include "skin/PngButton.h"
@@ -10,7 +11,9 @@
 #include "uikit/SkinColorButton.h"
 
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -95,6 +98,9 @@ void LightingPanelView::Bind()
                 Render();
             }
         });
+        modes->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(modes, &QWidget::customContextMenuRequested, this,
+                [this, modes](const QPoint& at) { ShowUserModeMenu(modes->mapToGlobal(at)); });
     }
     for (int id : {kColourButton10, kColourButton16}) {
         if (auto* button = qobject_cast<uikit::CSkinColorButton*>(m_dialog.Control(id))) {
@@ -195,6 +201,58 @@ bool LightingPanelView::OnCommand(int id)
     return true;
 }
 
+void LightingPanelView::ShowUserModeMenu(const QPoint& at)
+{
+    const PanelState state = m_model.State();
+    if (!m_model.HasUserLightModes() || !state.At(kLightColourLists[0]).shown)
+        return;
+    LightingModel& model = Model();
+    QMenu menu(&m_dialog);
+    const std::vector<std::string>& names = model.UserLightModeNames();
+    const int current = model.Vars().userModeIndex;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        QAction* use = menu.addAction(QString::fromStdString(names[i]));
+        use->setCheckable(true);
+        use->setChecked(static_cast<int>(i) == current);
+        connect(use, &QAction::triggered, this, [this, i] {
+            Model().ApplyUserLightMode(static_cast<int>(i));
+            Render();
+        });
+    }
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("Rename…")), &QAction::triggered, this, [this, current] {
+        bool ok = false;
+        const QString old =
+            QString::fromStdString(m_model.UserLightModeNames().at(static_cast<std::size_t>(current)));
+        const QString name = QInputDialog::getText(&m_dialog, QStringLiteral("User light mode"),
+                                                   QStringLiteral("Name:"), QLineEdit::Normal, old, &ok)
+                                 .trimmed();
+        // A line break would end the INI value early.
+        if (ok && !name.isEmpty() && !name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r')))
+            Model().RenameUserLightMode(current, name.toStdString());
+        Render();
+    });
+    menu.addSeparator();
+    const std::array<const char*, 2> tools{"Paint with the paint colour", "Paint with the base colour"};
+    for (int tool = 0; tool < 2; ++tool) {
+        QAction* choose = menu.addAction(QString::fromLatin1(tools[static_cast<std::size_t>(tool)]));
+        choose->setCheckable(true);
+        choose->setChecked(model.Tool() == tool);
+        connect(choose, &QAction::triggered, this, [this, tool] { Model().SetTool(tool); });
+    }
+    connect(menu.addAction(QStringLiteral("Paint colour…")), &QAction::triggered, this, [this] {
+        platform::QtColorDialogs dialogs(&m_dialog);
+        if (const auto colour = dialogs.PickColor(m_model.PaintColour()))
+            Model().SetPaintColour(*colour);
+    });
+    connect(menu.addAction(QStringLiteral("Base colour…")), &QAction::triggered, this, [this] {
+        platform::QtColorDialogs dialogs(&m_dialog);
+        if (const auto colour = dialogs.PickColor(m_model.BaseColour()))
+            Model().SetBaseColour(*colour);
+    });
+    menu.exec(at);
+}
+
 void LightingPanelView::OnSlider(int slider, int position)
 {
     Model().OnSlider(slider, position);
@@ -216,6 +274,8 @@ void LightingPanelView::RenderModeList(const PanelState& state)
         m_shownCodes = state.modeCodes;
     }
     modes->setCurrentIndex(state.At(kModeList).value);
+    modes->setToolTip(state.At(kLightColourLists[0]).shown ? QStringLiteral("Right-click: user light modes")
+                                                           : QString());
 }
 
 void LightingPanelView::Render()

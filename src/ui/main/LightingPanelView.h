@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPixmap>
+#include <QPoint>
 
 namespace tarvelon::session {
 class KeyboardSession;
@@ -43,6 +44,8 @@ private:
     QPixmap Picture(const std::string& name);
     void RenderModeList(const lighting::PanelState& state);
     void RenderTints();
+    // The user light modes' menu on the mode list, while mode 5 is shown.
+    void ShowUserModeMenu(const QPoint& at);
 
     skin::CBaseDialog& m_dialog;
     session::KeyboardSession& m_session;
