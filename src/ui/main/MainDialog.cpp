@@ -3,6 +3,7 @@
 
 #include "platform/InstanceChannel.h"
 #include "platform/NamedEvents.h"
+#include "platform/QtPrompts.h"
 #include "platform/ShellOpen.h"
 #include "skin/Language.h"
 #include "skin/PngButton.h"
@@ -129,6 +130,7 @@ bool CTarvelonDlg::OnInitDialog()
     // web address is taken.
     m_linkAddress = WebAddressOr(Skin().Link(kDefaultLink), kDefaultLink);
 
+    m_colorDialogs = std::make_unique<platform::QtColorDialogs>(this);
     CreateControls();
     SkinControls();
     m_lighting = new LightingPanelView(*this, m_session, m_services.language, m_session.UserPaths());
@@ -208,7 +210,7 @@ void CTarvelonDlg::CreateControls()
             break;
         }
         case ControlKind::ColourButton:
-            widget = new uikit::CSkinColorButton(nullptr, this);
+            widget = new uikit::CSkinColorButton(m_colorDialogs.get(), this);
             break;
         }
         widget->setObjectName(QStringLiteral("control_%1").arg(c.id));
