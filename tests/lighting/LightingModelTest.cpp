@@ -348,6 +348,17 @@ TEST_F(LightingModelTest, ResetCopiesTheTemplate)
     EXPECT_NE(m_model.UserLightModeNames().at(0), "Mine");
 }
 
+TEST_F(LightingModelTest, WithoutATemplateTheUsersModesAreKept)
+{
+    profiles::UserLightFile(m_paths.UserLightFile(0)).SetModeName(0, "Mine");
+    Read(0);
+    LightingModel model(profiles::UserPaths{m_paths.userFolder, m_paths.userFolder / "no-program"});
+    model.SetLink(&m_link);
+    ASSERT_EQ(model.ReadLighting(0), 0);
+    EXPECT_FALSE(model.ResetUserLightModes());
+    EXPECT_EQ(profiles::UserLightFile(m_paths.UserLightFile(0)).ModeName(0), "Mine");
+}
+
 TEST_F(LightingModelTest, TheUserLightModeInUseCanBeChosenRenamedAndEdited)
 {
     Read(1);
