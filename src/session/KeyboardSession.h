@@ -184,6 +184,7 @@ public:
     profiles::StoreSet Stores();
     // The link, for the models beside the session (lighting, update); null before Start.
     device::DeviceLink* Link() const { return m_link.get(); }
+    const profiles::UserPaths& UserPaths() const { return m_services.userPaths; }
 
 private:
     // device::LinkEvents (the transport's thread).

@@ -3,10 +3,12 @@
 
 #include "platform/InstanceChannel.h"
 #include "platform/NamedEvents.h"
+#include "platform/QtPrompts.h"
 #include "platform/ShellOpen.h"
 #include "skin/Language.h"
 #include "skin/PngButton.h"
 #include "ui/main/AboutDialog.h"
+#include "ui/main/LightingPanelView.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialogPrivate.h"
 #include "ui/main/WindowMessages.h"
@@ -138,8 +140,11 @@ bool CTarvelonDlg::OnInitDialog()
     // web address is taken.
     m_linkAddress = WebAddressOr(Skin().Link(kDefaultLink), kDefaultLink);
 
+    m_colorDialogs = std::make_unique<platform::QtColorDialogs>(this);
     CreateControls();
     SkinControls();
+    m_lighting = new LightingPanelView(*this, m_session, m_services.language, m_session.UserPaths());
+    m_lighting->Bind();
 
     // No taskbar button while hidden; the instance socket makes the window
     // reachable by a second start.
@@ -197,7 +202,7 @@ void CTarvelonDlg::CreateControls()
         case ControlKind::Picture: {
             auto* picture = new QToolButton(this);
             picture->setAutoRaise(true);
-            connect(picture, &QToolButton::clicked, this, [this, id = c.id] { OnCommand(id); });
+            // Registering the control routes its clicks to OnCommand.
             widget = picture;
             break;
         }
@@ -216,7 +221,7 @@ void CTarvelonDlg::CreateControls()
             break;
         }
         case ControlKind::ColourButton:
-            widget = new uikit::CSkinColorButton(nullptr, this);
+            widget = new uikit::CSkinColorButton(m_colorDialogs.get(), this);
             break;
         }
         widget->setObjectName(QStringLiteral("control_%1").arg(c.id));
@@ -343,10 +348,13 @@ int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam
         if (m_about)
             m_about->Dispatch(message, wParam, lParam);
         ApplyLanguage();
+        if (m_lighting)
+            m_lighting->Reload();
         return 1;
     case UM_SLIDER:
-        // The brightness and speed sliders belong to the lighting panel.
-        return 0;
+        if (m_lighting)
+            m_lighting->OnSlider(static_cast<int>(wParam), static_cast<int>(lParam));
+        return 1;
     case UM_DETACHED:
         m_session.OnDetached();
         return 1;
@@ -465,6 +473,8 @@ void CTarvelonDlg::OnCommand(int id)
     default:
         if (id >= session::kMenuDefault && id <= session::kMenuLastCommand)
             m_session.OnProfileMenuCommand(id);
+        else if (m_lighting)
+            m_lighting->OnCommand(id);
         break;
     }
 }
