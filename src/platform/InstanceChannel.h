@@ -1,7 +1,9 @@
 // Window messages to another instance's main window. The marked main window listens on a local
 // socket "<runtime dir>/tarvelon-instance/<pid>.sock" in a folder only its user may enter; a
 // sender connects, writes one message, and waits for the handler's result, as a synchronous
-// window message does. Both ends check that the peer runs as the same user.
+// window message does. Both ends check that the peer runs as the same user. A listening server
+// follows its folder through the system's change notices and makes folder and socket again
+// when they are removed under it (a cleaned runtime folder), so the window stays reachable.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +36,8 @@ public:
     ~InstanceServer() override;
 
     // Starts listening on this process's socket, replacing a stale one. False when the runtime
-    // folder is unsafe or missing, or the socket cannot be created.
+    // folder is unsafe or missing, or the socket cannot be created. While listening, a removed
+    // or renamed socket or folder is made again as soon as the system reports it.
     bool Listen();
     // Stops listening and removes the socket file; the window is no longer reachable.
     void Close();
@@ -52,6 +55,12 @@ public:
 private:
     class Peer;
 
+    bool Bind();
+    void StopListening();
+    void FollowFolder();
+    void OnFolderNotice();
+    bool OwnSocketAtPath() const;
+    bool SocketInPlace() const;
     void OnNewConnection();
     void OnRequest(Peer* peer, const WindowMessage& message);
 
@@ -60,6 +69,11 @@ private:
     int m_listenFd = -1;
     std::filesystem::path m_path;
     QSocketNotifier* m_listenNotifier = nullptr;
+    // Identity of the bound socket file, to tell our socket from a removed or replaced one.
+    uint64_t m_socketDevice = 0;
+    uint64_t m_socketInode = 0;
+    int m_noticeFd = -1; // change notices of the socket's folder and the runtime folder
+    QSocketNotifier* m_noticeNotifier = nullptr;
 };
 
 // Sends message to the marked main window of process pid and waits up to timeoutMs for its
