@@ -13,6 +13,7 @@
 #include "profiles/UserFolder.h"
 #include "skin/Language.h"
 #include "ui/main/MainDialog.h"
+#include "uikit/PopupTheme.h"
 
 #include <atomic>
 
@@ -51,6 +52,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     application.setApplicationName(QString::fromUtf8(kApplicationTitle));
+    uikit::ApplyPopupTheme(application, s.paths.mainSkinFile);
 
     skin::Language language(s.paths.programFolder, *s.registry,
                             [] { return platform::SystemDefaultLanguageId(); });
