@@ -6,11 +6,13 @@
 #include "platform/ShellOpen.h"
 #include "ui/main/WindowMessages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tarvelon::app {
 namespace {
@@ -26,7 +28,13 @@ PlatformInstanceOps::PlatformInstanceOps(ProcessState& state, platform::Shell& s
 
 uint32_t PlatformInstanceOps::FindProcessByImageName(std::string_view imageName)
 {
-    return platform::FindProcessByImageName(imageName);
+    const uint32_t oldest = platform::FindProcessByImageName(imageName);
+    // An instance of another session of this user (another runtime folder) cannot be told
+    // anything: prefer the one whose window listens in ours.
+    const std::vector<uint32_t> listening = platform::OtherListeningInstances();
+    if (oldest == 0 || listening.empty() || std::ranges::find(listening, oldest) != listening.end())
+        return oldest;
+    return listening.front();
 }
 
 bool PlatformInstanceOps::PostToProcessWindows(uint32_t pid, HandoverMode mode)
@@ -57,7 +65,10 @@ bool PlatformInstanceOps::PostToProcessWindows(uint32_t pid, HandoverMode mode)
 
 bool PlatformInstanceOps::OpenExistingMutex()
 {
-    return platform::NamedMutex::ExistsElsewhere(kInstanceMutexName);
+    // Cleaning the runtime folder takes the lock file with it while its owner still runs; that
+    // owner makes its socket again, so a listening instance counts as holding the mutex too.
+    return platform::NamedMutex::ExistsElsewhere(kInstanceMutexName) ||
+           !platform::OtherListeningInstances().empty();
 }
 
 void PlatformInstanceOps::CreateInstanceMutex()

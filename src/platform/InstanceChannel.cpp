@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -212,8 +213,12 @@ private:
 };
 
 InstanceServer::InstanceServer(Handler handler, QObject* parent)
-    : QObject(parent), m_handler(std::move(handler)), m_peerUid(PeerUidOf)
-{}
+    : QObject(parent), m_handler(std::move(handler)), m_peerUid(PeerUidOf), m_remakeTimer(new QTimer(this))
+{
+    m_remakeTimer->setSingleShot(true);
+    m_remakeTimer->setInterval(kRemakeDelayMs);
+    connect(m_remakeTimer, &QTimer::timeout, this, &InstanceServer::RemakeIfGone);
+}
 
 InstanceServer::~InstanceServer()
 {
@@ -276,6 +281,8 @@ void InstanceServer::FollowFolder()
     if (m_noticeFd < 0) {
         return;
     }
+    m_noticeNotifier = new QSocketNotifier(m_noticeFd, QSocketNotifier::Read, this);
+    connect(m_noticeNotifier, &QSocketNotifier::activated, this, &InstanceServer::OnFolderNotice);
     // Our folder: its own removal or renaming, and names leaving it (our socket among them).
     // The runtime folder: only its own removal or renaming, so that files coming and going
     // beside ours wake nobody.
@@ -285,13 +292,10 @@ void InstanceServer::FollowFolder()
                                                   IN_ONLYDIR | IN_DONT_FOLLOW) >= 0 &&
                           ::inotify_add_watch(m_noticeFd, folder.parent_path().c_str(),
                                               IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) >= 0;
-    if (!followed) {
-        ::close(m_noticeFd);
-        m_noticeFd = -1;
-        return;
+    // A cleaner still at work may have removed the new socket before its folder was followed.
+    if (!followed || !SocketInPlace()) {
+        m_remakeTimer->start();
     }
-    m_noticeNotifier = new QSocketNotifier(m_noticeFd, QSocketNotifier::Read, this);
-    connect(m_noticeNotifier, &QSocketNotifier::activated, this, &InstanceServer::OnFolderNotice);
 }
 
 void InstanceServer::OnFolderNotice()
@@ -300,7 +304,16 @@ void InstanceServer::OnFolderNotice()
     alignas(inotify_event) std::array<char, 4096> buffer{};
     while (::read(m_noticeFd, buffer.data(), buffer.size()) > 0) {
     }
-    if (SocketInPlace()) {
+    if (!SocketInPlace()) {
+        // Let whoever is cleaning finish first: a socket made inside a folder that is being
+        // removed would only make the removal fail. Each further notice restarts the wait.
+        m_remakeTimer->start();
+    }
+}
+
+void InstanceServer::RemakeIfGone()
+{
+    if (m_listenFd < 0 || SocketInPlace()) {
         return;
     }
     // Connections already accepted are still answered; only the listening end is made again.
@@ -327,6 +340,7 @@ bool InstanceServer::SocketInPlace() const
 
 void InstanceServer::StopListening()
 {
+    m_remakeTimer->stop();
     if (m_noticeNotifier != nullptr) {
         // This may run inside the notifier's own signal: let it go once that has returned.
         m_noticeNotifier->setEnabled(false);
@@ -408,6 +422,38 @@ void InstanceServer::OnRequest(Peer* peer, const WindowMessage& message)
             }
         },
         Qt::QueuedConnection);
+}
+
+std::vector<uint32_t> OtherListeningInstances()
+{
+    std::vector<uint32_t> pids;
+    const auto folder = SocketFolder(false);
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) {
+        return pids; // a link in the folder's place is nobody's instance
+    }
+    const uint32_t self = static_cast<uint32_t>(::getpid());
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        uint32_t pid = 0;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (error != std::errc() || std::string_view(end) != ".sock" || pid == 0 || pid == self ||
+            !entry.is_socket(ec) || !FitsSocketAddress(entry.path())) {
+            continue;
+        }
+        // A socket left by an instance that ended refuses the connection; a live one accepts at
+        // once (the server drops a peer that never sends anything).
+        Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, entry.path().c_str(), entry.path().native().size());
+        if (fd.Get() >= 0 &&
+            ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            PeerUidOf(fd.Get()) == static_cast<uint32_t>(::getuid())) {
+            pids.push_back(pid);
+        }
+    }
+    return pids;
 }
 
 std::optional<int64_t> SendToProcessWindow(uint32_t pid, const WindowMessage& message, int timeoutMs)

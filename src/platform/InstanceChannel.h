@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QObject>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace tarvelon::platform {
 
@@ -51,6 +53,8 @@ public:
 
     // How long a connected peer may take to deliver its message before it is dropped.
     static constexpr int kReadTimeoutMs = 2000;
+    // How long after the last notice of a removal the socket is made again.
+    static constexpr int kRemakeDelayMs = 200;
 
 private:
     class Peer;
@@ -59,6 +63,7 @@ private:
     void StopListening();
     void FollowFolder();
     void OnFolderNotice();
+    void RemakeIfGone();
     bool OwnSocketAtPath() const;
     bool SocketInPlace() const;
     void OnNewConnection();
@@ -74,7 +79,13 @@ private:
     uint64_t m_socketInode = 0;
     int m_noticeFd = -1; // change notices of the socket's folder and the runtime folder
     QSocketNotifier* m_noticeNotifier = nullptr;
+    QTimer* m_remakeTimer;
 };
+
+// Pids of this user's other processes whose window listens in the instance folder now (a socket
+// that accepts a connection from us and runs as our user); empty when there is none or no folder.
+// A start uses it when the instance mutex's lock file was cleaned away with the runtime folder.
+std::vector<uint32_t> OtherListeningInstances();
 
 // Sends message to the marked main window of process pid and waits up to timeoutMs for its
 // result. nullopt when the process has no listening window, the listener is not this user's, or

@@ -92,21 +92,46 @@ TEST_F(InstanceE2E, HandoverSurvivesPidsWrappingAround)
     EXPECT_EQ(Finish(first), 0);
 }
 
-// A cleaned runtime folder takes the instance socket with it; the running program makes it
-// again, so that a second start still opens it and "/Kill" still ends it.
-TEST_F(InstanceE2E, InstanceStaysReachableWhenItsRuntimeFolderIsRemoved)
+// A cleaned runtime folder takes the instance socket (and the mutex's lock file) with it; the
+// running program makes its socket again, so that a second start still opens it rather than
+// starting beside it, and "/Kill" still ends it.
+TEST_F(InstanceE2E, InstanceStaysReachableWhenItsRuntimeFolderIsCleaned)
 {
-    QProcess* first = Start({"/Start"});
-    ASSERT_TRUE(WaitFor([&] { return Listening(first); }));
-    fs::remove_all(m_root / "runtime" / "tarvelon-instance");
-    ASSERT_TRUE(WaitFor([&] { return Listening(first); })) << "the socket never came back";
+    struct Cleaning
+    {
+        const char* what;
+        void (*clean)(const fs::path& runtime);
+    };
+    const Cleaning cleanings[] = {
+        {"instance folder removed",
+         [](const fs::path& runtime) { fs::remove_all(runtime / "tarvelon-instance"); }},
+        {"runtime folder emptied",
+         [](const fs::path& runtime) {
+             // What was there, not what the program makes again meanwhile.
+             const std::vector<fs::directory_entry> entries(fs::directory_iterator(runtime), {});
+             for (const auto& entry : entries)
+                 fs::remove_all(entry.path());
+         }},
+    };
+    const fs::path runtime = m_root / "runtime";
+    for (const Cleaning& c : cleanings) {
+        SCOPED_TRACE(c.what);
+        QProcess* first = Start({"/Start"});
+        ASSERT_TRUE(WaitFor([&] { return Listening(first); }));
+        c.clean(runtime);
+        ASSERT_TRUE(WaitFor([&] { return Listening(first); }))
+            << "the socket never came back; program state " << first->state();
 
-    EXPECT_EQ(Finish(Start({})), 0);
-    EXPECT_TRUE(WaitFor([&] { return !Prompts().empty(); })) << "the running instance was never told";
+        const std::size_t told = Prompts().size();
+        QProcess* second = Start({});
+        EXPECT_EQ(Finish(second), 0) << "a second start ran beside the first";
+        EXPECT_TRUE(WaitFor([&] { return Prompts().size() > told; }))
+            << "the running instance was never told";
 
-    fs::remove_all(m_root / "runtime" / "tarvelon-instance");
-    EXPECT_EQ(Finish(Start({"/Kill"})), 0);
-    EXPECT_EQ(Finish(first), 0);
+        c.clean(runtime);
+        EXPECT_EQ(Finish(Start({"/Kill"})), 0);
+        EXPECT_EQ(Finish(first), 0);
+    }
 }
 
 // Where the socket cannot be made again (a link planted in its folder's place), a second start
