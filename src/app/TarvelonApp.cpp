@@ -13,6 +13,7 @@
 #include "session/KeyboardSession.h"
 #include "skin/Language.h"
 #include "ui/main/MainDialog.h"
+#include "uikit/PopupTheme.h"
 
 #include <QApplication>
 
@@ -44,6 +45,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
     application.setApplicationName(QString::fromUtf8(kApplicationTitle));
     // Lets the desktop tie the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVELON_APP_ID));
+    uikit::ApplyPopupTheme(application, s.paths.mainSkinFile);
 
     skin::Language language(s.paths.programFolder, *s.registry,
                             [] { return platform::SystemDefaultLanguageId(); });
