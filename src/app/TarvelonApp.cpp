@@ -38,7 +38,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
     PlatformInstanceOps ops(s, *shell);
     const StartDecision decision = RunStartSteps(m_arguments, s.paths.ownFileName, ops);
     if (decision.leave)
-        return 0;
+        return decision.exitCode;
 
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);

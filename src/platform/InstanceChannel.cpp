@@ -426,7 +426,7 @@ std::vector<uint32_t> OtherListeningInstances()
         }
         // A socket left by an instance that ended refuses the connection; a live one accepts at
         // once (the server drops a peer that never sends anything).
-        Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, entry.path().c_str(), entry.path().native().size());

@@ -172,10 +172,10 @@ TEST_F(InstanceChannelTest, RemovedFolderReplacedByALinkIsNotFollowed)
 {
     ASSERT_TRUE(m_server.Listen());
     const auto socket = InstanceServer::SocketPathFor(OwnPid());
-    const auto elsewhere = test::IsolatedRoot() / "elsewhere";
+    const auto elsewhere = tarvelon::testing::IsolatedRoot() / "elsewhere";
     std::filesystem::create_directories(elsewhere);
     // The folder and a link swap places in one step, so the server can only find the link.
-    const auto link = test::IsolatedRoot() / "link";
+    const auto link = tarvelon::testing::IsolatedRoot() / "link";
     std::filesystem::create_directory_symlink(elsewhere, link);
     ASSERT_EQ(::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, socket.parent_path().c_str(), RENAME_EXCHANGE),
               0);
