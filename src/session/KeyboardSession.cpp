@@ -305,6 +305,22 @@ int KeyboardSession::Upload(bool allSlots)
         false, [&](const profiles::ProfileServices& services) { return profiles::Upload(services, scope); });
 }
 
+int KeyboardSession::BackupTo(const std::filesystem::path& path)
+{
+    if (!m_port)
+        return 0;
+    return WithServices(
+        false, [&](const profiles::ProfileServices& services) { return profiles::Backup(services, path); });
+}
+
+profiles::RestoreResult KeyboardSession::RestoreFrom(const std::filesystem::path& path)
+{
+    if (!m_port)
+        return {};
+    return WithServices(
+        false, [&](const profiles::ProfileServices& services) { return profiles::Restore(services, path); });
+}
+
 void KeyboardSession::ResetSlotKeys()
 {
     const int slot = ActiveSlot();
