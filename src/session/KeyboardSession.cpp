@@ -10,6 +10,7 @@
 #include "session/GridButtons.h"
 #include "skin/TextLookup.h"
 
+#include <condition_variable>
 #include <thread>
 
 #include <QCoreApplication>
@@ -82,6 +83,11 @@ void KeyboardSession::SetInitDone()
 
 void KeyboardSession::Stop()
 {
+    {
+        std::lock_guard lock(m_sendMutex);
+        m_stopping = true;
+    }
+    m_sendDone.notify_all();
     // The runs and the link stop before the stores go, so no worker touches them.
     if (m_monitor)
         m_monitor->Stop();
@@ -102,7 +108,25 @@ void KeyboardSession::Send(std::function<void()> call)
         call();
         return;
     }
-    QMetaObject::invokeMethod(m_context.get(), std::move(call), Qt::BlockingQueuedConnection);
+    // Waits for the UI thread like a blocking call, but gives up when the
+    // session stops: the UI thread may be waiting in Stop() for this very
+    // thread, and the call would then come too late anyway.
+    auto finished = std::make_shared<bool>(false);
+    Post([this, call = std::move(call), finished] {
+        {
+            std::lock_guard lock(m_sendMutex);
+            if (m_stopping)
+                return;
+        }
+        call();
+        {
+            std::lock_guard lock(m_sendMutex);
+            *finished = true;
+        }
+        m_sendDone.notify_all();
+    });
+    std::unique_lock lock(m_sendMutex);
+    m_sendDone.wait(lock, [&] { return *finished || m_stopping; });
 }
 
 // --- the profile store ---

@@ -19,6 +19,7 @@
 #include "session/ConnectionMonitor.h"
 #include "session/ProfileMenu.h"
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -221,6 +222,10 @@ private:
     SessionView* m_view = nullptr;
     // Lives on the UI thread: queued calls from other threads run there.
     std::unique_ptr<QObject> m_context;
+    // Send() waits on these for the UI thread; Stop() releases every waiter.
+    std::mutex m_sendMutex;
+    std::condition_variable m_sendDone;
+    bool m_stopping = false;
 
     std::unique_ptr<device::DeviceLink> m_link;
     std::unique_ptr<profiles::DeviceLinkPort> m_port;

@@ -7,8 +7,11 @@
 #include "keys/KeyTable.h"
 #include "session/GridButtons.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -300,6 +303,18 @@ TEST_F(KeyboardSessionTest, TheKeyboardsBankToggleReachesTheView)
     EXPECT_TRUE(PumpUntil([&] { return session->Bank() == 1; }));
     EXPECT_EQ(view.calls, (std::vector<std::string>{"bank 1"}));
     EXPECT_EQ(keyboard.model.LastStatusWrite(), (std::vector<uint8_t>{0x05, 0x03}));
+}
+
+TEST_F(KeyboardSessionTest, StoppingWhileTheMonitorWaitsForTheWindowDoesNotHang)
+{
+    // The keyboard leaves (as it does after the boot report) and the program
+    // ends before the UI thread has taken the monitor's detach call.
+    keyboard.Unplug();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session->Stop();
+    // Too late for the window: the detach call does not run after the stop.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "detached"), 0);
 }
 
 } // namespace
