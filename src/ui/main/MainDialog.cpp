@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -393,6 +394,10 @@ int64_t CTarvelonDlg::TestQuery(int64_t what)
         return ProfileDialog() ? 1 : 0;
     case kQueryUpdateDialogOpen:
         return UpdateDialog() ? 1 : 0;
+    case kQueryPopupOpen:
+        return QApplication::activePopupWidget() ? 1 : 0;
+    case kQueryFileDialogOpen:
+        return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) ? 1 : 0;
     default:
         break;
     }

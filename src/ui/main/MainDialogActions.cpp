@@ -334,7 +334,8 @@ void CTarvelonDlg::TrayIconChanged(int iconId)
 
 void CTarvelonDlg::OpenRequested()
 {
-    OpenAction();
+    // The first sight of the keyboard is the "OPEN" message of a start.
+    Dispatch(UM_OPEN, TAG_OPEN, 0);
 }
 
 void CTarvelonDlg::HideRequested()

@@ -35,6 +35,9 @@ enum TestQueryKind : int64_t {
     kQueryApplyEnabled = 6,
     kQueryProfileManagerOpen = 7,
     kQueryUpdateDialogOpen = 8,
+    // A popup menu / a file dialog of the program is on screen.
+    kQueryPopupOpen = 9,
+    kQueryFileDialogOpen = 10,
     // Plus a control id: the control's centre on the screen, in the main window,
     // the profile manager or the update dialog.
     kQueryControlCentre = 100000,
