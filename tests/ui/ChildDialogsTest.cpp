@@ -163,7 +163,8 @@ TEST_F(ChildDialogsTest, UpdateDialogOpensFromTheMenuCommandAndStartsAChosenPack
     std::ofstream(package) << "MZ";
     fileDialogs.QueueOpenAnswer(package.string());
     Click(dialog, ID_UPDATE_OPEN);
-    EXPECT_EQ(dialog->FileText()->text().toStdString(), package.string());
+    EXPECT_EQ(dialog->FileText()->toolTip().toStdString(), package.string());
+    EXPECT_TRUE(dialog->FileText()->text().endsWith("pkg.exe"));
     Click(dialog, ID_UPDATE_START);
     EXPECT_TRUE(PumpUntil([&] { return window->UpdateDialog() == nullptr; }));
     EXPECT_EQ(keyboard.Model().BootRequests(), 1u);

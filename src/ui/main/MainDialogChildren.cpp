@@ -82,6 +82,10 @@ void CTarvelonDlg::ShowButtonMenu()
 {
     // Relabelled at every showing: the language may have changed.
     QMenu menu(this);
+    menu.setStyleSheet(QStringLiteral(
+        "QMenu { background: #15181d; color: #d8dde6; border: 1px solid #2a3038; padding: 4px 0; }"
+        "QMenu::item { padding: 6px 28px 6px 16px; }"
+        "QMenu::item:selected { background: #15445a; color: #ffffff; }"));
     for (const session::ButtonMenuItem& item : session::ButtonMenuItems(m_services.language)) {
         QAction* action = menu.addAction(QString::fromStdString(item.text));
         action->setData(item.command);

@@ -33,6 +33,17 @@ struct Column
 constexpr Column kColumns[] = {
     {"PROFILE_COLUMN_ACTIVE", 60}, {"PROFILE_COLUMN_NAME", 120}, {"PROFILE_COLUMN_PATH", 230}};
 
+// The list on the skin's dark panel.
+constexpr const char* kListStyle =
+    "QTableWidget { background: #0d1014; color: #d8dde6; gridline-color: #232830; border: 1px solid #232830;"
+    " selection-background-color: #15445a; selection-color: #ffffff; }"
+    "QHeaderView::section { background: #14171c; color: #8f99a8; border: none;"
+    " border-bottom: 1px solid #232830; border-right: 1px solid #232830; padding: 4px 6px; }"
+    "QTableCornerButton::section { background: #14171c; border: none; }"
+    "QTableWidget::indicator { width: 12px; height: 12px; border: 1px solid #6b7686; border-radius: 3px;"
+    " background: #0d1014; }"
+    "QTableWidget::indicator:checked { background: #23a6d5; border-color: #39b9e6; }";
+
 } // namespace
 
 CTarvelon_DlgProfile::CTarvelon_DlgProfile(session::ProfileManagerModel& model, const skin::TextLookup& texts,
@@ -69,6 +80,10 @@ bool CTarvelon_DlgProfile::OnInitDialog()
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setShowGrid(true);
     m_list->horizontalHeader()->setSectionsClickable(false);
+    // Long folders keep their start and their end readable.
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->setTextElideMode(Qt::ElideMiddle);
+    m_list->setStyleSheet(QString::fromLatin1(kListStyle));
     AddControl(ID_PROFILE_LIST, m_list);
     connect(m_list, &uikit::CReportCtrl::CheckChanged, this, [this](int row, bool checked) {
         if (m_showing)

@@ -73,12 +73,21 @@ bool CTarvelon_DlgUpdate::OnInitDialog()
     return true;
 }
 
+void CTarvelon_DlgUpdate::ShowUpdateFile()
+{
+    // A long path keeps its folder's start and the package's name in view.
+    const QString path = QString::fromStdString(m_model.UpdateFile());
+    const int room = m_fileText->contentsRect().width() - 16;
+    m_fileText->setText(m_fileText->fontMetrics().elidedText(path, Qt::ElideMiddle, room));
+    m_fileText->setToolTip(path);
+}
+
 void CTarvelon_DlgUpdate::OnCommand(int id)
 {
     switch (id) {
     case ID_UPDATE_OPEN:
         m_model.ChooseFile();
-        m_fileText->setText(QString::fromStdString(m_model.UpdateFile()));
+        ShowUpdateFile();
         repaint();
         break;
     case ID_UPDATE_START:

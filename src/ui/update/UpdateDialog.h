@@ -41,6 +41,8 @@ protected:
     void OnCommand(int id) override;
 
 private:
+    void ShowUpdateFile();
+
     session::UpdateModel& m_model;
     std::filesystem::path m_programFolder;
     QLabel* m_fileText = nullptr;
