@@ -3,6 +3,7 @@
 #include "session/ProfileManager.h"
 #include "skin/SkinSurfaces.h"
 #include "skin/TextLookup.h"
+#include "ui/SkinButtons.h"
 #include "uikit/ReportCtrl.h"
 
 #include <QHeaderView>
@@ -12,13 +13,7 @@ namespace tarvelon::ui {
 
 namespace {
 
-struct ButtonBinding
-{
-    int id;
-    const char* skinKey;
-};
-
-constexpr ButtonBinding kButtons[] = {
+constexpr SkinButton kButtons[] = {
     {ID_PROFILE_OK, "CONTROL_OK"},      {ID_PROFILE_CANCEL, "CONTROL_CANCEL"},
     {ID_PROFILE_ADD, "FUNC_ADD"},       {ID_PROFILE_LOAD, "FUNC_LOAD"},
     {ID_PROFILE_DELETE, "FUNC_DELETE"}, {ID_PROFILE_APPLY, "CONTROL2_APPLY"},
@@ -103,12 +98,7 @@ bool CTarvelon_DlgProfile::OnInitDialog()
     m_faces.pressed = cache.Get(kProfileDialogId, skins + "Profile_down.jpg", client);
     m_faces.disabled = m_faces.pressed;
     m_faces.on = m_faces.normal;
-    for (const ButtonBinding& b : kButtons) {
-        auto* button = new skin::CPngButton(this);
-        button->setObjectName(QStringLiteral("control_%1").arg(b.id));
-        AddControl(b.id, button);
-        button->Bind(Skin(), skin::kButtonSection, b.skinKey, m_faces);
-    }
+    AddSkinButtons(*this, kButtons, m_faces);
     auto* unused = new skin::CPngButton(this);
     unused->setEnabled(false);
     unused->hide();

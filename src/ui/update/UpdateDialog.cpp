@@ -2,6 +2,7 @@
 
 #include "session/FirmwareUpdate.h"
 #include "skin/SkinSurfaces.h"
+#include "ui/SkinButtons.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -10,13 +11,7 @@ namespace tarvelon::ui {
 
 namespace {
 
-struct ButtonBinding
-{
-    int id;
-    const char* skinKey;
-};
-
-constexpr ButtonBinding kButtons[] = {
+constexpr SkinButton kButtons[] = {
     {ID_UPDATE_CANCEL, "CONTROL_CUPButton"},
     {ID_UPDATE_START, "CONTROL_UPButton"},
     {ID_UPDATE_OPEN, "CONTROL_OPENButton"},
@@ -64,12 +59,7 @@ bool CTarvelon_DlgUpdate::OnInitDialog()
     m_faces.pressed = m_faces.hover;
     m_faces.disabled = m_faces.hover;
     m_faces.on = m_faces.hover;
-    for (const ButtonBinding& b : kButtons) {
-        auto* button = new skin::CPngButton(this);
-        button->setObjectName(QStringLiteral("control_%1").arg(b.id));
-        AddControl(b.id, button);
-        button->Bind(Skin(), skin::kButtonSection, b.skinKey, m_faces);
-    }
+    AddSkinButtons(*this, kButtons, m_faces);
     return true;
 }
 
