@@ -155,6 +155,7 @@ private:
     std::unique_ptr<platform::NamedEventSet> m_namedEvents;
     QPointer<CAboutDlg> m_about;
     std::unique_ptr<platform::FileDialogs> m_ownFileDialogs;
+    platform::FileDialogs* m_fileDialogs = nullptr; // the services' or our own
     std::unique_ptr<platform::RegistryStore> m_ownRegistry;
     std::unique_ptr<platform::AppProfile> m_ownAppProfile;
     std::unique_ptr<session::ProfileManagerModel> m_profileManager;

@@ -15,6 +15,7 @@
 #include "ui/update/UpdateDialog.h"
 
 #include <QMenu>
+#include <QTimer>
 
 namespace tarvelon::ui {
 
@@ -41,11 +42,12 @@ void ForgetWhenFinished(QPointer<Dialog>& pointer)
 
 void CTarvelonDlg::CreateChildModels()
 {
-    platform::FileDialogs* dialogs = m_services.fileDialogs;
-    if (dialogs == nullptr) {
+    m_fileDialogs = m_services.fileDialogs;
+    if (m_fileDialogs == nullptr) {
         m_ownFileDialogs = std::make_unique<platform::QtFileDialogs>(this);
-        dialogs = m_ownFileDialogs.get();
+        m_fileDialogs = m_ownFileDialogs.get();
     }
+    platform::FileDialogs* dialogs = m_fileDialogs;
     platform::AppProfile* appProfile = m_services.appProfile;
     if (appProfile == nullptr) {
         m_ownRegistry = std::make_unique<platform::RegistryStore>(platform::RegistryStore::DefaultFile());
@@ -96,7 +98,7 @@ void CTarvelonDlg::ShowButtonMenu()
 
 void CTarvelonDlg::RunButtonMenuCommand(int command)
 {
-    platform::FileDialogs& dialogs = m_services.fileDialogs ? *m_services.fileDialogs : *m_ownFileDialogs;
+    platform::FileDialogs& dialogs = *m_fileDialogs;
     switch (command) {
     case session::kCommandRestore:
         session::RestoreWithDialog(m_session, dialogs);
@@ -150,6 +152,11 @@ CTarvelon_DlgUpdate* CTarvelonDlg::UpdateDialog() const
 
 void CTarvelonDlg::CheckFirmwareVersion()
 {
+    if (m_session.Busy()) {
+        // After the upload, like the Open action: one command at a time.
+        QTimer::singleShot(50, this, [this] { CheckFirmwareVersion(); });
+        return;
+    }
     const session::VersionOffer offer = session::CheckFirmwareVersion({
         .link = m_session.Link(),
         .prompt = m_services.prompt,
