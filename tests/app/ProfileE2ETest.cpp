@@ -2,20 +2,94 @@
 // (xdotool), against the virtual keyboard: the profile buttons move the
 // keyboard's active slot, and Default asks before it puts the default key map
 // into the active slot only.
-#include "DisplayFixture.h"
+#include "ProgramFixture.h"
 #include "platform/IniFile.h"
+
+#include <cctype>
+
+#include <QStandardPaths>
 
 namespace {
 
 using namespace tarvelon::testing;
 
+constexpr int64_t kShown = 0;
+constexpr int64_t kCachedSlot = 4;
+constexpr int64_t kControlCentre = 100000;
+
 constexpr int kProfile2 = 1136;
 constexpr int kProfile3 = 1137;
 constexpr int kDefault = 1138;
 
-class ProfileE2E : public DisplayFixture
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+std::vector<uint8_t> Bytes(const std::string& hex)
+{
+    std::vector<uint8_t> bytes;
+    std::string digits;
+    for (char c : hex)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += c;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+class ProfileE2E : public ProgramFixture
 {
 protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
+            QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "needs Xvfb and xdotool";
+        ProgramFixture::SetUp();
+        // A display of its own; Xvfb names it once it is ready.
+        m_display =
+            Launch("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(WaitFor([&] {
+            m_display->waitForReadyRead(100);
+            m_displayName += m_display->readAllStandardOutput().trimmed().toStdString();
+            return !m_displayName.empty();
+        }));
+        m_env.insert("DISPLAY", QString::fromStdString(":" + m_displayName));
+        m_env.insert("QT_QPA_PLATFORM", "xcb");
+    }
+
+    // Moves the pointer to the centre of the control and clicks it.
+    void Click(QProcess* program, int control)
+    {
+        const std::optional<int64_t> centre = Query(program, kControlCentre + control);
+        ASSERT_TRUE(centre && *centre > 0) << control;
+        const QString x = QString::number(*centre >> 16);
+        const QString y = QString::number(*centre & 0xFFFF);
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(m_env);
+        // X events of one connection arrive in order: the click lands where the pointer went.
+        xdotool.start("xdotool", {"mousemove", x, y, "click", "1"});
+        ASSERT_TRUE(xdotool.waitForFinished(10000));
+        ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    }
+
+    int KeyboardSlot()
+    {
+        const std::vector<uint8_t> info = Bytes(KeyboardCtl({"dump", "info"}));
+        return info.size() > 10 ? info[10] : -1;
+    }
+    std::vector<uint8_t> KeyMap(int slot)
+    {
+        return Bytes(KeyboardCtl({"dump", "keymap", QString::number(slot)}));
+    }
+
     // Every slot of the keyboard gets a map in which two letters trade places.
     std::vector<uint8_t> LoadSwappedKeyMaps()
     {
@@ -35,6 +109,9 @@ protected:
             KeyboardCtl({"load", "keymap", QString::number(slot), QString::fromStdString(file.string())});
         return map;
     }
+
+    QProcess* m_display = nullptr;
+    std::string m_displayName;
 };
 
 TEST_F(ProfileE2E, ProfileButtonsMoveTheKeyboardsActiveSlot)
