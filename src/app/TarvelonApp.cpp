@@ -64,6 +64,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
         .startHidden = decision.startHidden,
     });
 
+    platform::AppProfile appProfile(*s.registry, kRegistryKeyName, kApplicationTitle);
     auto window = std::make_unique<ui::CTarvelonDlg>(ui::CTarvelonDlg::Services{
         .programFolder = s.paths.programFolder,
         .helpFolder = s.paths.helpFolder,
@@ -73,6 +74,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
         .shell = *shell,
         .session = keyboard,
         .closeMutex = [&s] { s.instanceMutex.reset(); },
+        .appProfile = &appProfile,
     });
     // Conditions the program cannot live without end the process inside.
     window->InitDialog();

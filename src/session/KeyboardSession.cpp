@@ -11,6 +11,7 @@
 #include "session/UiCalls.h"
 #include "skin/TextLookup.h"
 
+#include <condition_variable>
 #include <thread>
 
 #include <QEventLoop>
@@ -327,6 +328,22 @@ int KeyboardSession::Upload(bool allSlots)
         allSlots ? profiles::UploadScope::AllSlots : profiles::UploadScope::ActiveSlot;
     return WithServices(
         false, [&](const profiles::ProfileServices& services) { return profiles::Upload(services, scope); });
+}
+
+int KeyboardSession::BackupTo(const std::filesystem::path& path)
+{
+    if (!m_port)
+        return 0;
+    return WithServices(
+        false, [&](const profiles::ProfileServices& services) { return profiles::Backup(services, path); });
+}
+
+profiles::RestoreResult KeyboardSession::RestoreFrom(const std::filesystem::path& path)
+{
+    if (!m_port)
+        return {};
+    return WithServices(
+        false, [&](const profiles::ProfileServices& services) { return profiles::Restore(services, path); });
 }
 
 void KeyboardSession::ResetSlotKeys()

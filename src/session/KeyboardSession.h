@@ -12,6 +12,7 @@
 
 #include "device/DeviceLink.h"
 #include "device/Transport.h"
+#include "profiles/BackupRestore.h"
 #include "profiles/ProfileStore.h"
 #include "profiles/StoreFile.h"
 #include "profiles/UserFolder.h"
@@ -179,6 +180,12 @@ public:
     const ProfileMenu& Menu() const { return m_menu; }
     const std::string& WindowText() const { return m_menu.WindowText(); }
     std::string ProfileTip() const;
+
+    // Backup and restore of every slot's assignments and the macros, to and
+    // from a file the user chose (see profiles/BackupRestore.h). Both give 0 /
+    // nothing restored before Start.
+    int BackupTo(const std::filesystem::path& path);
+    profiles::RestoreResult RestoreFrom(const std::filesystem::path& path);
 
     // The store pair as the editors and backups need it.
     profiles::StoreSet Stores();

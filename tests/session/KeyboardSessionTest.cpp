@@ -3,25 +3,17 @@
 // Default command and what the keyboard receives on the way.
 #include "session/KeyboardSession.h"
 
-#include "QtWaitFor.h"
-#include "device/CommandReport.h"
-#include "device/InProcessTransport.h"
+#include "SessionFixture.h"
 #include "keys/KeyTable.h"
-#include "platform/Prompts.h"
-#include "profiles/StoreFile.h"
 #include "session/GridButtons.h"
-#include "skin/TextLookup.h"
 
-#include <FirmwareModel.h>
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -31,140 +23,20 @@ namespace {
 namespace fs = std::filesystem;
 using testing::PumpUntil;
 
-QCoreApplication& TestApp()
-{
-    static int argc = 1;
-    static char name[] = "session_keyboard_session_test";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
-class KeyTexts : public skin::TextLookup
-{
-public:
-    std::string Text(std::string_view key) const override { return "text:" + std::string(key); }
-    std::string Light(std::string_view key) const override { return std::string(key); }
-    std::string Mode(std::string_view key) const override { return std::string(key); }
-};
-
-// The firmware model on an in-process cable that can refuse one command code
-// (status FF), as a keyboard that cannot take a write would.
-class TestKeyboard final : public device::SimulatedKeyboard
-{
-public:
-    TestKeyboard() : m_cable(*this) {}
-
-    void OnVendorReport(std::span<const std::uint8_t, USBBRIDGE_REPORT_SIZE> report,
-                        std::vector<device::Report>& replies) override
-    {
-        std::optional<vkbd::Report> reply;
-        if (report[device::kPosCommand] == refuse.load()) {
-            reply.emplace();
-            std::copy(report.begin(), report.end(), reply->begin());
-            (*reply)[device::kPosStatus] = device::kStatusFF;
-            const uint16_t sum = device::ReportChecksum(*reply);
-            (*reply)[device::kPosChecksum] = static_cast<uint8_t>(sum);
-            (*reply)[device::kPosChecksum + 1] = static_cast<uint8_t>(sum >> 8);
-        } else {
-            reply = model.HandleReport(report);
-        }
-        if (reply)
-            replies.push_back(*reply);
-    }
-    void OnLedStatus(std::span<const std::uint8_t> data) override { model.HandleStatusWrite(data); }
-
-    device::Transport Functions() const { return m_cable.Functions(); }
-    void RaiseEvent(uint16_t code) { m_cable.RaiseEvent(code); }
-
-    // Reports of this command code received since the log was cleared.
-    int Count(device::CommandCode code) const
-    {
-        const std::vector<vkbd::LogEntry> log = model.Log();
-        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const vkbd::LogEntry& e) {
-            return e.command == static_cast<uint8_t>(code);
-        }));
-    }
-    std::vector<uint8_t> KeyMap(unsigned slot) const { return model.Dump({vkbd::AreaKind::KeyMap, slot}); }
-
-    vkbd::FirmwareModel model;
-    std::atomic<int> refuse{-1}; // a command code, -1 for none
-
-private:
-    device::InProcessTransport m_cable;
-};
-
-// Records what the session told its view, and the hooks it ran, in order.
-class RecordingView : public SessionView
-{
-public:
-    void GridChanged() override { ++gridRedraws; }
-    void ApplyEnabledChanged(bool enabled) override { applyEnabled = enabled; }
-    void ProfileMenuChanged() override { ++menuChanges; }
-    void SelectedSlotChanged(int slot) override { calls.push_back("selected " + std::to_string(slot)); }
-    void BankChanged(int bank) override { calls.push_back("bank " + std::to_string(bank)); }
-    void TrayIconChanged(int iconId) override { trayIcon = iconId; }
-    void OpenRequested() override { calls.push_back("open"); }
-    void HideRequested() override { calls.push_back("hide"); }
-    void Detached() override { calls.push_back("detached"); }
-    void BusyChanged(bool busy) override { calls.push_back(busy ? "busy" : "idle"); }
-    void ReportRateFacesReset() override { calls.push_back("report rate faces"); }
-
-    std::vector<std::string> calls;
-    int gridRedraws = 0;
-    int menuChanges = 0;
-    int trayIcon = 0;
-    bool applyEnabled = false;
-};
-
 // The record of key A in the first slot: a place every test can edit.
 const int kKeyA = keys::KeyToRecord(0x01E);
 
-class KeyboardSessionTest : public ::testing::Test
+class KeyboardSessionTest : public SessionFixture
 {
 protected:
     KeyboardSessionTest()
     {
-        TestApp();
-        static int run = 0;
-        const fs::path data = fs::path(std::getenv("XDG_DATA_HOME")) / ("run" + std::to_string(++run));
-        paths = profiles::UserPaths::Under(data, TARVELON_PROGRAM_DIR);
-        session = std::make_unique<KeyboardSession>(SessionServices{
-            .programFolder = TARVELON_PROGRAM_DIR,
-            .userPaths = paths,
-            .texts = texts,
-            .prompt = prompt,
-            .bindTransport =
-                [this] {
-                    device::BindResult bound;
-                    bound.transport = keyboard.Functions();
-                    bound.ok = bound.transport.Init(0) > 0;
-                    return bound;
-                },
-            .startHidden = true,
-        });
-        session->SetView(&view);
-        RecordHooks();
-        std::string error;
-        EXPECT_TRUE(session->Start(error)) << error;
-        session->SetInitDone();
-        // Attached: the store rebuilt from the keyboard, the icon switched.
-        EXPECT_TRUE(
-            PumpUntil([&] { return session->DeviceCount() == 1 && view.trayIcon == kIconConnected; }));
+        StartSession([this](SessionHooks& h) { RecordHooks(h); });
         hooks.clear();
-        view.calls.clear();
-        keyboard.model.ClearLog();
     }
 
-    ~KeyboardSessionTest() override
+    void RecordHooks(SessionHooks& h)
     {
-        session->SetView(nullptr);
-        session->Stop();
-    }
-
-    void RecordHooks()
-    {
-        SessionHooks& h = session->Hooks();
         h.editorOpen = [this] { return editorOpen; };
         h.rereadLighting = [this](int slot) { hooks.push_back("reread " + std::to_string(slot)); };
         h.loadUserLightModes = [this](int slot) { hooks.push_back("user modes " + std::to_string(slot)); };
@@ -182,20 +54,6 @@ protected:
         session->SetChangesPending(true);
     }
 
-    keys::KeyRecord Record(int slot, int index)
-    {
-        profiles::StoreSet stores = session->Stores();
-        return profiles::ReadRecord(stores, slot, index);
-    }
-
-    std::vector<std::string> Shown() const { return prompt.ShownTexts(); }
-
-    TestKeyboard keyboard;
-    profiles::UserPaths paths;
-    KeyTexts texts;
-    platform::ScriptedPrompt prompt;
-    RecordingView view;
-    std::unique_ptr<KeyboardSession> session;
     std::vector<std::string> hooks;
     bool editorOpen = false;
 };
@@ -446,6 +304,18 @@ TEST_F(KeyboardSessionTest, TheKeyboardsBankToggleReachesTheView)
     EXPECT_TRUE(PumpUntil([&] { return session->Bank() == 1; }));
     EXPECT_EQ(view.calls, (std::vector<std::string>{"bank 1"}));
     EXPECT_EQ(keyboard.model.LastStatusWrite(), (std::vector<uint8_t>{0x05, 0x03}));
+}
+
+TEST_F(KeyboardSessionTest, StoppingWhileTheMonitorWaitsForTheWindowDoesNotHang)
+{
+    // The keyboard leaves (as it does after the boot report) and the program
+    // ends before the UI thread has taken the monitor's detach call.
+    keyboard.Unplug();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session->Stop();
+    // Too late for the window: the detach call does not run after the stop.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "detached"), 0);
 }
 
 TEST(KeyboardSessionStop, StopEndsAConnectionRunWaitingForTheUiThread)

@@ -3,6 +3,7 @@
 // message tags and the profile commands.
 #include "ui/main/MainDialog.h"
 
+#include "MainWindowFixture.h"
 #include "QtWaitFor.h"
 #include "device/VirtualKeyboard.h"
 #include "platform/Prompts.h"
@@ -39,85 +40,8 @@ using session::kIconIndicator;
 using session::kIconNoKeyboard;
 using testing::PumpUntil;
 
-QApplication& TestApp()
-{
-    static int argc = 1;
-    static char name[] = "ui_main_dialog_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-class MainDialogTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { TestApp(); }
-
-    MainDialogTest()
-        : registry(fs::path(std::getenv("XDG_CONFIG_HOME")) / "registry.reg"),
-          language(TARVELON_PROGRAM_DIR, registry, [] { return uint16_t{0x0409}; }),
-          keyboardSession(session::SessionServices{
-              .programFolder = TARVELON_PROGRAM_DIR,
-              .userPaths = profiles::UserPaths::Under(std::getenv("XDG_DATA_HOME"), TARVELON_PROGRAM_DIR),
-              .texts = language,
-              .prompt = prompt,
-              .bindTransport =
-                  [this] {
-                      device::BindResult bound;
-                      bound.transport = keyboard.Functions();
-                      bound.ok = bound.transport.Init(0) > 0;
-                      return bound;
-                  },
-              .startHidden = true,
-          })
-    {
-        window = std::make_unique<CTarvelonDlg>(CTarvelonDlg::Services{
-            .programFolder = TARVELON_PROGRAM_DIR,
-            .helpFolder = fs::path(TARVELON_PROGRAM_DIR) / "Help",
-            .skinFile = fs::path(TARVELON_PROGRAM_DIR) / "Skins" / "Main.ini",
-            .language = language,
-            .prompt = prompt,
-            .shell = shell,
-            .session = keyboardSession,
-            .closeMutex = [] {},
-        });
-        window->InitDialog();
-        // The keyboard is found and the deferred initialisation runs.
-        EXPECT_TRUE(PumpUntil([&] {
-            return window->InitDone() && keyboardSession.DeviceCount() == 1 &&
-                   window->TrayIconId() == kIconConnected;
-        }));
-    }
-
-    ~MainDialogTest() override
-    {
-        window->ExitCommand();
-        window.reset();
-    }
-
-    void Key(int key)
-    {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &press);
-        QApplication::sendEvent(window.get(), &release);
-    }
-
-    int AboutBoxes() const
-    {
-        return static_cast<int>(window->findChildren<QDialog*>(QStringLiteral("about")).size());
-    }
-
-    bool StoresHeld() { return keyboardSession.Stores().profileStore.HasImage(); }
-
-    device::VirtualKeyboard keyboard;
-    platform::RegistryStore registry;
-    skin::Language language;
-    platform::ScriptedPrompt prompt;
-    platform::RecordingShell shell;
-    session::KeyboardSession keyboardSession;
-    std::unique_ptr<CTarvelonDlg> window;
-};
+class MainDialogTest : public MainWindowFixture
+{};
 
 TEST_F(MainDialogTest, StartsHiddenWithTheTrayIconOfAConnectedKeyboard)
 {

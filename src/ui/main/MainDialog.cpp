@@ -4,7 +4,10 @@
 #include "platform/InstanceChannel.h"
 #include "platform/NamedEvents.h"
 #include "platform/QtPrompts.h"
+#include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
+#include "session/FirmwareUpdate.h"
+#include "session/ProfileManager.h"
 #include "skin/Language.h"
 #include "skin/PngButton.h"
 #include "ui/main/AboutDialog.h"
@@ -12,6 +15,8 @@
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialogPrivate.h"
 #include "ui/main/WindowMessages.h"
+#include "ui/profile/ProfileDialog.h"
+#include "ui/update/UpdateDialog.h"
 #include "uikit/BitmapSlider.h"
 #include "uikit/ColorComboBox.h"
 #include "uikit/HyperLink.h"
@@ -23,6 +28,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,10 +82,17 @@ CTarvelonDlg::CTarvelonDlg(Services services, QWidget* parent)
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Tarvelon"));
     m_session.SetView(this);
+    CreateChildModels();
 }
 
 CTarvelonDlg::~CTarvelonDlg()
 {
+    CloseChildDialogs();
+    // The session outlives the window: it must not reach the profile manager's model.
+    session::SessionHooks& hooks = m_session.Hooks();
+    hooks.managerOpen = nullptr;
+    hooks.managerHasEdits = nullptr;
+    hooks.managerFollowSlot = nullptr;
     m_session.SetView(nullptr);
     m_session.Stop();
 }
@@ -320,7 +333,10 @@ int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam
         if (wParam != TAG_OPEN)
             return 0;
         // Answer the sender first: a no-keyboard box must not keep a second start waiting.
-        QTimer::singleShot(0, this, [this] { OpenAction(); });
+        QTimer::singleShot(0, this, [this] {
+            OpenAction();
+            CheckFirmwareVersion();
+        });
         return 1;
     case UM_KILL:
         if (wParam != TAG_KILL)
@@ -393,13 +409,28 @@ int64_t CTarvelonDlg::TestQuery(int64_t what)
         return (windowFlags() & Qt::Tool) == Qt::Tool ? 0 : 1;
     case kQueryApplyEnabled:
         return m_session.ChangesPending() ? 1 : 0;
+    case kQueryProfileManagerOpen:
+        return ProfileDialog() ? 1 : 0;
+    case kQueryUpdateDialogOpen:
+        return UpdateDialog() ? 1 : 0;
+    case kQueryPopupOpen:
+        return QApplication::activePopupWidget() ? 1 : 0;
+    case kQueryFileDialogOpen:
+        return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) ? 1 : 0;
     default:
         break;
     }
     // The centre of a control on the screen, for a real pointer click: x << 16 | y;
     // -1 when the control does not exist or is not shown.
-    if (what >= kQueryControlCentre && what < kQueryControlCentre + 100000) {
-        QWidget* control = Control(static_cast<int>(what - kQueryControlCentre));
+    const std::pair<int64_t, const skin::CBaseDialog*> ranges[] = {
+        {kQueryControlCentre, this},
+        {kQueryProfileControlCentre, ProfileDialog()},
+        {kQueryUpdateControlCentre, UpdateDialog()},
+    };
+    for (const auto& [first, dialog] : ranges) {
+        if (what < first || what >= first + 100000)
+            continue;
+        QWidget* control = dialog ? dialog->Control(static_cast<int>(what - first)) : nullptr;
         if (!control || !control->isVisible())
             return -1;
         const QPoint centre = control->mapToGlobal(control->rect().center());
@@ -452,6 +483,14 @@ void CTarvelonDlg::OnCommand(int id)
         break;
     case ID_BUTTON_MENU:
         ShowButtonMenu();
+        break;
+    case ID_PROFILE_MANAGER:
+        OpenProfileManager();
+        break;
+    case ID_MENU_RESTORE:
+    case ID_MENU_BACKUP:
+    case ID_UPDATE_DIALOG:
+        RunButtonMenuCommand(id);
         break;
     case ID_TRAY_OPEN:
         OpenAction();

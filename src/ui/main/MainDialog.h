@@ -23,7 +23,10 @@
 class QMenu;
 
 namespace tarvelon::platform {
+class AppProfile;
+class FileDialogs;
 class InstanceServer;
+class RegistryStore;
 class NamedEventSet;
 class Prompt;
 class QtColorDialogs;
@@ -36,11 +39,17 @@ class Language;
 namespace tarvelon::uikit {
 class CTrayIcon;
 }
+namespace tarvelon::session {
+class ProfileManagerModel;
+class UpdateModel;
+} // namespace tarvelon::session
 
 namespace tarvelon::ui {
 
 class CAboutDlg;
 class LightingPanelView;
+class CTarvelon_DlgProfile;
+class CTarvelon_DlgUpdate;
 
 class CTarvelonDlg : public skin::CBaseDialog, private session::SessionView
 {
@@ -56,6 +65,9 @@ public:
         platform::Shell& shell;
         session::KeyboardSession& session;
         std::function<void()> closeMutex; // the instance mutex, closed at shutdown
+        // Null: the desktop's file dialogs, the profile section of the default registry file.
+        platform::FileDialogs* fileDialogs = nullptr;
+        platform::AppProfile* appProfile = nullptr;
     };
 
     explicit CTarvelonDlg(Services services, QWidget* parent = nullptr);
@@ -76,6 +88,8 @@ public:
     int TrayIconId() const;
     bool AboutOpen() const;
     bool BusyShown() const;
+    CTarvelon_DlgProfile* ProfileDialog() const;
+    CTarvelon_DlgUpdate* UpdateDialog() const;
     uikit::CTrayIcon* Tray() const { return m_tray.get(); }
     // The profile menu as it would be shown now (command 1009).
     std::unique_ptr<QMenu> BuildProfileMenu();
@@ -86,6 +100,8 @@ public:
     void ExitCommand();
     void RunHelp();
     void ShowAbout();
+    void OpenProfileManager();
+    void OpenUpdateDialog();
 
 protected:
     bool OnInitDialog() override;
@@ -121,6 +137,13 @@ private:
     void ShowTrayMenu();
     void ShowProfileMenu();
     void ShowButtonMenu();
+    // The profile manager and the update flow, created with the window (MainDialogChildren.cpp).
+    void CreateChildModels();
+    // After the Open action of UM_OPEN: offers the shipped package to older firmware.
+    void CheckFirmwareVersion();
+    void RunButtonMenuCommand(int command);
+    // Closes the profile manager and the update dialog while their models exist.
+    void CloseChildDialogs();
     void ShutdownSequence();
     void ApplyLanguage();
     void OpenWeb(int id);
@@ -136,6 +159,14 @@ private:
     LightingPanelView* m_lighting = nullptr; // a child of the window
     // "other" of the colour buttons; made before the controls, which keep a pointer to it.
     std::unique_ptr<platform::QtColorDialogs> m_colorDialogs;
+    std::unique_ptr<platform::FileDialogs> m_ownFileDialogs;
+    platform::FileDialogs* m_fileDialogs = nullptr; // the services' or our own
+    std::unique_ptr<platform::RegistryStore> m_ownRegistry;
+    std::unique_ptr<platform::AppProfile> m_ownAppProfile;
+    std::unique_ptr<session::ProfileManagerModel> m_profileManager;
+    std::unique_ptr<session::UpdateModel> m_update;
+    QPointer<CTarvelon_DlgProfile> m_profileDlg;
+    QPointer<CTarvelon_DlgUpdate> m_updateDlg;
 
     skin::FaceSurfaces m_faces;
     skin::Surface m_arrowSprite;

@@ -11,6 +11,7 @@
 #include "ui/main/MainDialog.h"
 #include "ui/main/MainDialogPrivate.h"
 #include "ui/main/WindowMessages.h"
+#include "ui/profile/ProfileDialog.h"
 #include "uikit/TrayIcon.h"
 
 #include <cstdio>
@@ -88,18 +89,6 @@ void CTarvelonDlg::ShowProfileMenu()
     std::unique_ptr<QMenu> menu = BuildProfileMenu();
     if (QAction* chosen = menu->exec(QCursor::pos()))
         OnCommand(chosen->data().toInt());
-}
-
-void CTarvelonDlg::ShowButtonMenu()
-{
-    // Relabelled at every showing: the language may have changed. Restore and
-    // backup are the backup feature's.
-    QMenu menu(this);
-    QAction* restore = menu.addAction(LangText("MENU_1"));
-    QAction* backup = menu.addAction(LangText("MENU_2"));
-    restore->setEnabled(false);
-    backup->setEnabled(false);
-    menu.exec(QCursor::pos());
 }
 
 int CTarvelonDlg::TrayIconId() const
@@ -195,6 +184,7 @@ void CTarvelonDlg::ShutdownSequence()
     // Open dialogs go first, while everything they use still exists.
     if (m_about)
         m_about->close();
+    CloseChildDialogs();
     // From here a new start is a first instance again.
     if (m_services.closeMutex)
         m_services.closeMutex();
@@ -344,7 +334,8 @@ void CTarvelonDlg::TrayIconChanged(int iconId)
 
 void CTarvelonDlg::OpenRequested()
 {
-    OpenAction();
+    // The first sight of the keyboard is the "OPEN" message of a start.
+    Dispatch(UM_OPEN, TAG_OPEN, 0);
 }
 
 void CTarvelonDlg::HideRequested()
@@ -356,6 +347,8 @@ void CTarvelonDlg::Detached()
 {
     if (m_about)
         m_about->close();
+    if (m_profileDlg)
+        m_profileDlg->reject();
     if (QWidget* modes = Control(ID_MODE_LIST))
         modes->setFocus();
     if (QWidget* first = Control(ID_PROFILE_1))

@@ -1,0 +1,69 @@
+// The profile manager (dialog 131 on Skins/Profile.ini): binds its list and
+// buttons by id to the profile manager's model and shows what it holds.
+#pragma once
+
+#include "skin/BaseDialog.h"
+#include "skin/PngButton.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace tarvelon::session {
+class ProfileManagerModel;
+}
+namespace tarvelon::skin {
+class TextLookup;
+}
+namespace tarvelon::uikit {
+class CReportCtrl;
+}
+
+namespace tarvelon::ui {
+
+inline constexpr int kProfileDialogId = 131;
+
+enum ProfileControlId : int {
+    ID_PROFILE_OK = 1,
+    ID_PROFILE_CANCEL = 2,
+    ID_PROFILE_LIST = 1007,
+    ID_PROFILE_LOAD = 1008,
+    ID_PROFILE_ADD = 1010,
+    ID_PROFILE_DELETE = 1011,
+    ID_PROFILE_APPLY = 1012,
+    ID_PROFILE_UNUSED = 1013, // hidden and disabled: does nothing
+};
+
+class CTarvelon_DlgProfile : public skin::CBaseDialog
+{
+    Q_OBJECT
+public:
+    CTarvelon_DlgProfile(session::ProfileManagerModel& model, const skin::TextLookup& texts,
+                         const std::filesystem::path& programFolder, std::function<void()> runHelp,
+                         QWidget* parent = nullptr);
+    ~CTarvelon_DlgProfile() override;
+
+    uikit::CReportCtrl* List() const { return m_list; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnCommand(int id) override;
+    void OnOK() override;
+    void OnCancel() override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ShowModel();
+    void ShowRows();
+
+    session::ProfileManagerModel& m_model;
+    const skin::TextLookup& m_texts;
+    std::filesystem::path m_programFolder;
+    std::function<void()> m_runHelp;
+    uikit::CReportCtrl* m_list = nullptr;
+    skin::FaceSurfaces m_faces;
+    bool m_showing = false; // the list is being filled: its check marks are not the user's
+    bool m_ticking = false; // the user's tick is on its way to the model
+    bool m_closed = false;
+};
+
+} // namespace tarvelon::ui

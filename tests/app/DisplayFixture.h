@@ -1,0 +1,99 @@
+// The real program on a virtual X display of its own, clicked and typed at
+// with real X events (xdotool), against the virtual keyboard.
+#pragma once
+
+#include "ProgramFixture.h"
+
+#include <cctype>
+
+#include <QStandardPaths>
+
+namespace tarvelon::testing {
+
+// Test queries of the running program (see the main window's TestQuery).
+constexpr int64_t kShown = 0;
+constexpr int64_t kCachedSlot = 4;
+constexpr int64_t kControlCentre = 100000;
+constexpr int64_t kProfileControlCentre = 200000;
+constexpr int64_t kUpdateControlCentre = 300000;
+
+inline std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+inline std::vector<uint8_t> Bytes(const std::string& hex)
+{
+    std::vector<uint8_t> bytes;
+    std::string digits;
+    for (char c : hex)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += c;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+class DisplayFixture : public ProgramFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
+            QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "needs Xvfb and xdotool";
+        ProgramFixture::SetUp();
+        // A display of its own; Xvfb names it once it is ready.
+        m_display =
+            Launch("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(WaitFor([&] {
+            m_display->waitForReadyRead(100);
+            m_displayName += m_display->readAllStandardOutput().trimmed().toStdString();
+            return !m_displayName.empty();
+        }));
+        m_env.insert("DISPLAY", QString::fromStdString(":" + m_displayName));
+        m_env.insert("QT_QPA_PLATFORM", "xcb");
+    }
+
+    // Moves the pointer to the centre of the control and clicks it; `dialog` is the
+    // query range of the main window, the profile manager or the update dialog.
+    void Click(QProcess* program, int control, int64_t dialog = kControlCentre)
+    {
+        const std::optional<int64_t> centre = Query(program, dialog + control);
+        ASSERT_TRUE(centre && *centre > 0) << control;
+        // X events of one connection arrive in order: the click lands where the pointer went.
+        XDoTool(
+            {"mousemove", QString::number(*centre >> 16), QString::number(*centre & 0xFFFF), "click", "1"});
+    }
+
+    // Runs xdotool with these arguments on the test's display.
+    void XDoTool(const QStringList& arguments)
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(m_env);
+        xdotool.start("xdotool", arguments);
+        ASSERT_TRUE(xdotool.waitForFinished(10000));
+        ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    }
+
+    int KeyboardSlot()
+    {
+        const std::vector<uint8_t> info = Bytes(KeyboardCtl({"dump", "info"}));
+        return info.size() > 10 ? info[10] : -1;
+    }
+    std::vector<uint8_t> KeyMap(int slot)
+    {
+        return Bytes(KeyboardCtl({"dump", "keymap", QString::number(slot)}));
+    }
+
+    QProcess* m_display = nullptr;
+    std::string m_displayName;
+};
+
+} // namespace tarvelon::testing

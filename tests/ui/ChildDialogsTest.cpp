@@ -1,0 +1,195 @@
+// The main window's button menu, the profile manager and the update dialog,
+// offscreen on the real window against a whole virtual keyboard: the wiring
+// from control ids to the models, and what reaches the keyboard, the files and
+// the registry.
+#include "MainWindowFixture.h"
+#include "keys/KeyTable.h"
+#include "profiles/StoreFile.h"
+#include "session/ProfileManager.h"
+#include "ui/main/MainControls.h"
+#include "ui/main/WindowMessages.h"
+#include "ui/profile/ProfileDialog.h"
+#include "ui/update/UpdateDialog.h"
+#include "uikit/ReportCtrl.h"
+#include "uikit/TrayIcon.h"
+
+#include <fstream>
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+
+namespace tarvelon::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PumpUntil;
+
+const int kKeyA = keys::KeyToRecord(0x01E);
+
+class ChildDialogsTest : public MainWindowFixture
+{
+protected:
+    fs::path Folder() const { return fs::path(std::getenv("XDG_DATA_HOME")).parent_path(); }
+
+    void Click(skin::CBaseDialog* dialog, int id)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(dialog->Control(id));
+        ASSERT_NE(button, nullptr) << id;
+        button->click();
+    }
+
+    void SetFirmware(uint16_t version)
+    {
+        std::vector<uint8_t> info = keyboard.Model().Dump({vkbd::AreaKind::Info});
+        info[8] = static_cast<uint8_t>(version);
+        info[9] = static_cast<uint8_t>(version >> 8);
+        ASSERT_TRUE(keyboard.Model().Load({vkbd::AreaKind::Info}, info));
+    }
+
+    std::optional<std::string> Registry(const std::string& name) const
+    {
+        return registry.ReadString(appProfile.SectionKey(session::kProfilesSection), name);
+    }
+};
+
+TEST_F(ChildDialogsTest, ButtonMenuOffersRestoreBackupAndTheFirmwareUpdate)
+{
+    window->OpenAction();
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                shown << action->text() + "=" + QString::number(action->data().toInt()) +
+                             (action->isEnabled() ? "" : " (off)");
+            menu->close();
+        }
+    });
+    window->OnCommand(ID_BUTTON_MENU);
+    EXPECT_EQ(shown, (QStringList{QString::fromStdString(language.Text("MENU_1")) + "=32776",
+                                  QString::fromStdString(language.Text("MENU_2")) + "=32777",
+                                  QString::fromStdString(language.Text("MENU_UPDATE")) + "=32780"}));
+}
+
+TEST_F(ChildDialogsTest, BackupAndRestoreCommandsRoundTripThroughTheKeyboard)
+{
+    profiles::StoreSet stores = keyboardSession.Stores();
+    ASSERT_TRUE(profiles::WriteRecord(stores, 2, kKeyA, {keys::KEY_REMAP, 0, 0x030, 0, {}}));
+    const fs::path backup = Folder() / "window.fwc";
+    fileDialogs.QueueSaveAnswer(backup.string());
+    window->OnCommand(ID_MENU_BACKUP);
+    ASSERT_TRUE(fs::exists(backup));
+
+    ASSERT_EQ(keyboardSession.LoadFromKeyboard(false), 1);
+    const std::vector<uint8_t> before = keyboard.Model().Dump({vkbd::AreaKind::KeyMap, 2});
+    keyboardSession.SetChangesPending(true);
+    fileDialogs.QueueOpenAnswer(backup.string());
+    window->OnCommand(ID_MENU_RESTORE);
+    EXPECT_TRUE(prompt.ShownTexts().empty());
+    EXPECT_NE(keyboard.Model().Dump({vkbd::AreaKind::KeyMap, 2}), before);
+    EXPECT_FALSE(window->Control(ID_APPLY)->isEnabled());
+}
+
+TEST_F(ChildDialogsTest, RestoringAForeignFileShowsBothMessages)
+{
+    const fs::path junk = Folder() / "junk.fwc";
+    std::ofstream(junk, std::ios::binary) << std::string(profiles::kStoreImageBytes, 'x');
+    fileDialogs.QueueOpenAnswer(junk.string());
+    window->OnCommand(ID_MENU_RESTORE);
+    ASSERT_EQ(prompt.ShownTexts().size(), 2u);
+    EXPECT_NE(prompt.ShownTexts()[0].find(junk.string()), std::string::npos);
+    EXPECT_EQ(prompt.ShownTexts()[1], language.Text("MAIN_PROMPT_INPORT"));
+}
+
+TEST_F(ChildDialogsTest, ProfileManagerListsTheSlotsAddsAFileAndCancels)
+{
+    window->OpenAction();
+    window->OnCommand(ID_PROFILE_MANAGER);
+    CTarvelon_DlgProfile* dialog = window->ProfileDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    uikit::CReportCtrl* list = dialog->List();
+    ASSERT_EQ(list->rowCount(), 3);
+    EXPECT_EQ(list->horizontalHeaderItem(0)->text().toStdString(), language.Text("PROFILE_COLUMN_ACTIVE"));
+    EXPECT_EQ(list->horizontalHeaderItem(2)->text().toStdString(), language.Text("PROFILE_COLUMN_PATH"));
+    EXPECT_EQ(list->FirstCheckedRow(), keyboardSession.ActiveSlot());
+    EXPECT_EQ(list->ItemText(1, 1).toStdString(), "$Profile0");
+    EXPECT_FALSE(dialog->Control(ID_PROFILE_APPLY)->isEnabled());
+
+    const fs::path added = Folder() / "Added.fwc";
+    fileDialogs.QueueSaveAnswer(added.string());
+    Click(dialog, ID_PROFILE_ADD);
+    EXPECT_EQ(list->rowCount(), 4);
+    EXPECT_EQ(list->ItemText(3, 1).toStdString(), "Added");
+    EXPECT_TRUE(dialog->Control(ID_PROFILE_APPLY)->isEnabled());
+
+    Click(dialog, ID_PROFILE_CANCEL);
+    EXPECT_TRUE(PumpUntil([&] { return window->ProfileDialog() == nullptr; }));
+    EXPECT_TRUE(fs::exists(added));
+    EXPECT_FALSE(Registry("PROFILE00"));
+}
+
+TEST_F(ChildDialogsTest, TickingARowAndOkMovesTheKeyboardAndWritesTheList)
+{
+    window->OpenAction();
+    window->OnCommand(ID_PROFILE_MANAGER);
+    CTarvelon_DlgProfile* dialog = window->ProfileDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->List()->SetCheck(2, true);
+    EXPECT_EQ(dialog->List()->FirstCheckedRow(), 2);
+    EXPECT_TRUE(dialog->Control(ID_PROFILE_APPLY)->isEnabled());
+    Click(dialog, ID_PROFILE_OK);
+    EXPECT_TRUE(PumpUntil([&] { return window->ProfileDialog() == nullptr; }));
+    EXPECT_EQ(keyboard.Model().ActiveSlot(), 2);
+    EXPECT_EQ(Registry("PROFILE00"), "3");
+    EXPECT_EQ(window->windowTitle().toStdString(), "$Profile0");
+}
+
+TEST_F(ChildDialogsTest, UpdateDialogOpensFromTheMenuCommandAndStartsAChosenPackage)
+{
+    window->OpenAction();
+    window->OnCommand(ID_UPDATE_DIALOG);
+    CTarvelon_DlgUpdate* dialog = window->UpdateDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+
+    Click(dialog, ID_UPDATE_START);
+    EXPECT_EQ(prompt.ShownTexts(), (std::vector<std::string>{language.Text("UPDATE_NO_FILE")}));
+    EXPECT_TRUE(dialog->isVisible());
+
+    const fs::path package = Folder() / "pkg.exe";
+    std::ofstream(package) << "MZ";
+    fileDialogs.QueueOpenAnswer(package.string());
+    Click(dialog, ID_UPDATE_OPEN);
+    EXPECT_EQ(dialog->FileText()->toolTip().toStdString(), package.string());
+    EXPECT_TRUE(dialog->FileText()->text().endsWith("pkg.exe"));
+    Click(dialog, ID_UPDATE_START);
+    EXPECT_TRUE(PumpUntil([&] { return window->UpdateDialog() == nullptr; }));
+    EXPECT_EQ(keyboard.Model().BootRequests(), 1u);
+    ASSERT_EQ(shell.Calls().size(), 1u);
+    EXPECT_EQ(shell.Calls()[0].file, package.string());
+}
+
+TEST_F(ChildDialogsTest, OlderFirmwareIsOfferedTheUpdateAfterOpenAndNoEndsTheProgram)
+{
+    SetFirmware(0x0101);
+    window->Dispatch(UM_OPEN, TAG_OPEN, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !window->Tray()->IsShown(); }));
+    EXPECT_EQ(prompt.ShownTexts(), (std::vector<std::string>{language.Text("UPDATE_VISION")}));
+    EXPECT_TRUE(shell.Calls().empty());
+}
+
+TEST_F(ChildDialogsTest, CurrentFirmwareIsOfferedNothing)
+{
+    SetFirmware(0x0102);
+    window->Dispatch(UM_OPEN, TAG_OPEN, 0);
+    EXPECT_TRUE(PumpUntil([&] { return window->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompt.ShownTexts().empty());
+    EXPECT_TRUE(window->Tray()->IsShown());
+}
+
+} // namespace
+} // namespace tarvelon::ui

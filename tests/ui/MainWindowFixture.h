@@ -1,0 +1,110 @@
+// The real main window, offscreen, on a keyboard session against a whole
+// virtual keyboard in the process, with scripted message boxes, file dialogs
+// and shell, and its own registry file.
+#pragma once
+
+#include "QtWaitFor.h"
+#include "device/VirtualKeyboard.h"
+#include "platform/Prompts.h"
+#include "platform/RegistryStore.h"
+#include "platform/ShellOpen.h"
+#include "skin/Language.h"
+#include "ui/main/MainDialog.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace tarvelon::ui {
+
+inline QApplication& TestApp()
+{
+    static int argc = 1;
+    static char name[] = "ui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class MainWindowFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { TestApp(); }
+
+    MainWindowFixture()
+        : registry(std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "registry.reg"),
+          language(TARVELON_PROGRAM_DIR, registry, [] { return uint16_t{0x0409}; }),
+          keyboardSession(session::SessionServices{
+              .programFolder = TARVELON_PROGRAM_DIR,
+              .userPaths = profiles::UserPaths::Under(std::getenv("XDG_DATA_HOME"), TARVELON_PROGRAM_DIR),
+              .texts = language,
+              .prompt = prompt,
+              .bindTransport =
+                  [this] {
+                      device::BindResult bound;
+                      bound.transport = keyboard.Functions();
+                      bound.ok = bound.transport.Init(0) > 0;
+                      return bound;
+                  },
+              .startHidden = true,
+          })
+    {
+        window = std::make_unique<CTarvelonDlg>(CTarvelonDlg::Services{
+            .programFolder = TARVELON_PROGRAM_DIR,
+            .helpFolder = std::filesystem::path(TARVELON_PROGRAM_DIR) / "Help",
+            .skinFile = std::filesystem::path(TARVELON_PROGRAM_DIR) / "Skins" / "Main.ini",
+            .language = language,
+            .prompt = prompt,
+            .shell = shell,
+            .session = keyboardSession,
+            .closeMutex = [] {},
+            .fileDialogs = &fileDialogs,
+            .appProfile = &appProfile,
+        });
+        window->InitDialog();
+        // The keyboard is found and the deferred initialisation runs.
+        EXPECT_TRUE(testing::PumpUntil([&] {
+            return window->InitDone() && keyboardSession.DeviceCount() == 1 &&
+                   window->TrayIconId() == session::kIconConnected;
+        }));
+    }
+
+    ~MainWindowFixture() override
+    {
+        window->ExitCommand();
+        window.reset();
+    }
+
+    void Key(int key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &press);
+        QApplication::sendEvent(window.get(), &release);
+    }
+
+    int AboutBoxes() const
+    {
+        return static_cast<int>(window->findChildren<QDialog*>(QStringLiteral("about")).size());
+    }
+
+    bool StoresHeld() { return keyboardSession.Stores().profileStore.HasImage(); }
+
+    device::VirtualKeyboard keyboard;
+    platform::RegistryStore registry;
+    platform::AppProfile appProfile{registry, "Tarvelon_Morvane", "Tarvelon"};
+    platform::ScriptedFileDialogs fileDialogs;
+    skin::Language language;
+    platform::ScriptedPrompt prompt;
+    platform::RecordingShell shell;
+    session::KeyboardSession keyboardSession;
+    std::unique_ptr<CTarvelonDlg> window;
+};
+
+} // namespace tarvelon::ui
