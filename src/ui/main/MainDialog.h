@@ -5,6 +5,7 @@
 // reports.
 #pragma once
 
+#include "session/AutoSwitch.h"
 #include "session/KeyboardSession.h"
 #include "skin/BaseDialog.h"
 #include "skin/PngButton.h"
@@ -53,7 +54,8 @@ public:
         platform::Prompt& prompt;
         platform::Shell& shell;
         session::KeyboardSession& session;
-        std::function<void()> closeMutex; // the instance mutex, closed at shutdown
+        std::function<void()> closeMutex;          // the instance mutex, closed at shutdown
+        session::AutoSwitch* autoSwitch = nullptr; // its dialog's model; null: no menu entry
     };
 
     explicit CTarvelonDlg(Services services, QWidget* parent = nullptr);
