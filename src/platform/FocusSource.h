@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tarvelon::platform {
 
@@ -29,6 +30,8 @@ public:
     // The window in front now. Reads the window's properties, so callers ask
     // once the focus has settled rather than for every notice.
     virtual FocusedWindow Current() = 0;
+    // The windows of other applications the desktop lists now (for picking one by name).
+    virtual std::vector<FocusedWindow> OpenWindows() = 0;
     // Called on the source's thread (the UI thread) each time the active window changes.
     void SetListener(std::function<void()> listener) { m_listener = std::move(listener); }
 
@@ -52,6 +55,7 @@ public:
         ++reads;
         return window;
     }
+    std::vector<FocusedWindow> OpenWindows() override { return open; }
     void MoveTo(FocusedWindow next)
     {
         window = std::move(next);
@@ -59,6 +63,7 @@ public:
     }
 
     FocusedWindow window;
+    std::vector<FocusedWindow> open;
     int reads = 0;
 };
 

@@ -21,6 +21,7 @@ namespace {
 // Window properties come from other programs: every read is bounded.
 constexpr uint32_t kMaxClassBytes = 512;
 constexpr uint32_t kMaxWindowTypes = 32;
+constexpr uint32_t kMaxClientWindows = 1024;
 constexpr std::size_t kMaxNameLength = 255;
 
 template <typename T>
@@ -79,6 +80,7 @@ public:
         m_wmPid = Atom("_NET_WM_PID");
         m_windowType = Atom("_NET_WM_WINDOW_TYPE");
         m_typeDesktop = Atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+        m_clientList = Atom("_NET_CLIENT_LIST");
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_connection);
@@ -103,6 +105,25 @@ public:
         // Replies read just now may have brought events the socket will not signal again.
         ReadEvents(true);
         return focused;
+    }
+
+    std::vector<FocusedWindow> OpenWindows() override
+    {
+        std::vector<FocusedWindow> windows;
+        const auto reply = Property(m_root, m_clientList, XCB_ATOM_WINDOW, kMaxClientWindows);
+        if (reply && reply->format == 32) {
+            const int count = xcb_get_property_value_length(reply.get()) / 4;
+            const auto* ids = static_cast<const uint8_t*>(xcb_get_property_value(reply.get()));
+            for (int i = 0; i < count; ++i) {
+                xcb_window_t window = 0;
+                std::memcpy(&window, ids + 4 * i, sizeof window);
+                FocusedWindow described = Describe(window);
+                if (described.kind == FocusedWindow::Kind::Application)
+                    windows.push_back(std::move(described));
+            }
+        }
+        ReadEvents(true);
+        return windows;
     }
 
 private:
@@ -235,6 +256,7 @@ private:
     xcb_atom_t m_wmPid = XCB_ATOM_NONE;
     xcb_atom_t m_windowType = XCB_ATOM_NONE;
     xcb_atom_t m_typeDesktop = XCB_ATOM_NONE;
+    xcb_atom_t m_clientList = XCB_ATOM_NONE;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 

@@ -2,6 +2,8 @@
 
 #include "session/KeyboardSession.h"
 
+#include <algorithm>
+
 #include <QTimer>
 
 namespace tarvelon::session {
@@ -92,6 +94,21 @@ AutoSwitch::~AutoSwitch()
         m_source->SetListener({});
     m_timer.Stop();
     m_timer.onTimeout = {};
+}
+
+std::vector<std::string> AutoSwitch::OpenApplications() const
+{
+    std::vector<std::string> names;
+    if (!m_source)
+        return names;
+    for (const platform::FocusedWindow& window : m_source->OpenWindows()) {
+        std::string name = !window.executable.empty() ? window.executable : window.windowInstance;
+        if (!name.empty())
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 void AutoSwitch::OnFocusChanged()

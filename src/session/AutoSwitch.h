@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarvelon::session {
 
@@ -63,6 +64,8 @@ public:
     AutoSwitch& operator=(const AutoSwitch&) = delete;
 
     bool Available() const { return m_source != nullptr; }
+    // Names of the applications with windows now, as a rule would name them; sorted, once each.
+    std::vector<std::string> OpenApplications() const;
     AutoSwitchRules& Rules() { return m_rules; }
 
     // The user picked a slot (profile button or menu): it holds for the application in front.

@@ -82,6 +82,16 @@ const AutoSwitchRule* FindRule(const std::vector<AutoSwitchRule>& rules, std::st
 
 } // namespace
 
+bool SameApplicationName(std::string_view a, std::string_view b)
+{
+    return SameName(a, b);
+}
+
+bool ValidRuleName(std::string_view application)
+{
+    return ValidName(application);
+}
+
 std::optional<int> SlotFor(const AutoSwitchSettings& settings, const ApplicationIdentity& app)
 {
     const AutoSwitchRule* rule = FindRule(settings.rules, app.executable);

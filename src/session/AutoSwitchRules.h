@@ -42,6 +42,12 @@ struct AutoSwitchSettings
     std::vector<AutoSwitchRule> rules;
 };
 
+// Application names compare without regard to ASCII case.
+bool SameApplicationName(std::string_view a, std::string_view b);
+
+// A name a rule can hold: 1-255 characters, no control characters.
+bool ValidRuleName(std::string_view application);
+
 // Where the rules settle for one application: its slot, or nullopt when
 // nothing asks for a slot. Rules match names without regard to ASCII case;
 // a rule for the executable wins over one for the window class, which is only

@@ -3,6 +3,7 @@
 #include "session/AutoSwitch.h"
 
 #include "platform/RegistryStore.h"
+#include "session/AutoSwitchEditor.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -271,6 +272,38 @@ TEST_F(AutoSwitchTest, RulesChangedElsewhereCountFromTheNextApplication)
     EXPECT_EQ(port.switches.size(), 3u);
 }
 
+TEST_F(AutoSwitchTest, TheDialogsModelEditsAWorkingCopyThatOkWrites)
+{
+    focus.open = {App("xterm", "xterm"), App("", "Navigator"), App("tuxracer"), App("xterm", "xterm", 99)};
+    AutoSwitchEditor editor(autoSwitch);
+    EXPECT_EQ(editor.StateTextKey(), "AUTOSWITCH_STATE_ON");
+    // Open applications without a rule, once each, by the name a rule would use.
+    EXPECT_EQ(editor.Suggestions(), (std::vector<std::string>{"Navigator", "xterm"}));
+
+    EXPECT_EQ(editor.Add("  xterm ", 1), "");
+    EXPECT_EQ(editor.Add("TUXRACER", 0), ""); // the game's rule, a new slot
+    EXPECT_EQ(editor.Add("   ", 1), "AUTOSWITCH_ERR_NAME");
+    EXPECT_EQ(editor.Add("x", 3), "AUTOSWITCH_ERR_NAME");
+    EXPECT_EQ(editor.Remove(7), "AUTOSWITCH_ERR_SELECT");
+    EXPECT_EQ(editor.Remove(1), ""); // Gimp
+    editor.SetDefault(-1);
+    EXPECT_EQ(editor.Suggestions(), (std::vector<std::string>{"Navigator"}));
+    // Nothing is written before OK.
+    EXPECT_EQ(rules.Read().rules.size(), 2u);
+
+    port.active = 2;
+    Settle(App("xterm"));
+    EXPECT_EQ(port.switches, (std::vector<int>{0}));
+    EXPECT_EQ(editor.Save(), "");
+    const AutoSwitchSettings saved = rules.Read();
+    EXPECT_EQ(saved.rules, (std::vector<AutoSwitchRule>{{"tuxracer", 0}, {"xterm", 1}}));
+    EXPECT_EQ(saved.defaultSlot, -1);
+    // The new rules judge the application in front at the next change, even the same one.
+    Settle(kOwnWindow);
+    Settle(App("xterm"));
+    EXPECT_EQ(port.switches, (std::vector<int>{0, 1}));
+}
+
 TEST(AutoSwitchUnavailableTest, WithoutAFocusSourceNothingRunsOrSwitches)
 {
     platform::RegistryStore store{FreshStoreFile()};
@@ -281,6 +314,7 @@ TEST(AutoSwitchUnavailableTest, WithoutAFocusSourceNothingRunsOrSwitches)
     ManualTimer timer;
     AutoSwitch autoSwitch{rules, nullptr, port, timer};
     EXPECT_FALSE(autoSwitch.Available());
+    EXPECT_EQ(AutoSwitchEditor(autoSwitch).StateTextKey(), "AUTOSWITCH_UNAVAILABLE");
     autoSwitch.OnKeyboardAttached();
     autoSwitch.OnMayProceed();
     EXPECT_FALSE(timer.Running());
