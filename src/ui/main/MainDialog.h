@@ -5,7 +5,6 @@
 // reports.
 #pragma once
 
-#include "session/AutoSwitch.h"
 #include "session/KeyboardSession.h"
 #include "skin/BaseDialog.h"
 #include "skin/PngButton.h"
@@ -29,6 +28,9 @@ class NamedEventSet;
 class Prompt;
 class Shell;
 } // namespace tarvelon::platform
+namespace tarvelon::session {
+class AutoSwitch;
+}
 namespace tarvelon::skin {
 class CPngButton;
 class Language;
@@ -40,6 +42,7 @@ class CTrayIcon;
 namespace tarvelon::ui {
 
 class CAboutDlg;
+class CAutoSwitchDlg;
 
 class CTarvelonDlg : public skin::CBaseDialog, private session::SessionView
 {
@@ -86,6 +89,7 @@ public:
     void ExitCommand();
     void RunHelp();
     void ShowAbout();
+    void ShowAutoSwitch();
 
 protected:
     bool OnInitDialog() override;
@@ -133,6 +137,7 @@ private:
     std::unique_ptr<platform::InstanceServer> m_instanceServer;
     std::unique_ptr<platform::NamedEventSet> m_namedEvents;
     QPointer<CAboutDlg> m_about;
+    QPointer<CAutoSwitchDlg> m_autoSwitchDlg;
 
     skin::FaceSurfaces m_faces;
     skin::Surface m_arrowSprite;
