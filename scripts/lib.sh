@@ -10,7 +10,8 @@ TARVELON_BUILD_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libxcb1-dev
-    xvfb xauth xdotool imagemagick trayer fonts-dejavu-core openbox x11-apps
+    xvfb xauth imagemagick trayer xdotool fonts-dejavu-core openbox x11-apps
+    desktop-file-utils appstream lintian
 )
 
 as_root() {

@@ -2,6 +2,7 @@
 // with no latency, in-process and over the real library and socket; (b) a full
 // upload with 1 ms per report against the bound of one millisecond per exchange.
 #include "ChildProcess.h"
+#include "WaitFor.h"
 #include "device/DeviceLink.h"
 #include "device/VirtualKeyboard.h"
 
@@ -49,14 +50,20 @@ BENCHMARK(BM_ExchangeInProcess)->UseRealTime();
 // (a) over the real libUsbBridge.so and a tarvelon-vkbd process.
 void BM_ExchangeOverSocket(benchmark::State& state)
 {
-    using namespace tarvelon::device::test;
+    using tarvelon::testing::ChildProcess;
     const std::filesystem::path bin = TARVELON_PROGRAM_DIR;
-    const auto dir = MakeTempDir("bench-vkbd");
+    std::string folder = (std::filesystem::temp_directory_path() / "bench-vkbd-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::filesystem::path dir = folder;
     const auto socket = dir / "socket";
-    BackgroundProcess server({(bin / "tarvelon-vkbd").string(), "serve", "--socket", socket.string(),
-                              "--state", (dir / "state").string()},
-                             dir / "log");
-    if (!WaitForPath(socket, 5000)) {
+    ChildProcess server = ChildProcess::Spawn({(bin / "tarvelon-vkbd").string(), "serve", "--socket",
+                                               socket.string(), "--state", (dir / "state").string()},
+                                              {{}, dir / "log", dir / "log.err"});
+    if (!tarvelon::testing::WaitFor([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(5),
+                                    std::chrono::milliseconds(10))) {
         state.SkipWithError("tarvelon-vkbd did not come up");
         return;
     }
@@ -83,6 +90,8 @@ void BM_ExchangeOverSocket(benchmark::State& state)
     link->Stop();
     link.reset();
     bound.transport.End();
+    server.Stop();
+    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ExchangeOverSocket)->UseRealTime();
 

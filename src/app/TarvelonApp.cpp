@@ -46,6 +46,8 @@ int CTarvelonApp::Run(int& argc, char** argv)
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     application.setApplicationName(QString::fromUtf8(kApplicationTitle));
+    // Lets the desktop tie the window to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TARVELON_APP_ID));
 
     skin::Language language(s.paths.programFolder, *s.registry,
                             [] { return platform::SystemDefaultLanguageId(); });

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <dlfcn.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace tarvelon::device {
@@ -100,15 +99,6 @@ BindResult LoadTransport(const std::filesystem::path& programDir)
     }
     // Never unloaded, even on failure: a failed Init may already have started threads.
     return BindTransport([handle](const char* name) { return dlsym(handle, name); });
-}
-
-std::filesystem::path ProgramDir()
-{
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return {};
-    return exe.parent_path();
 }
 
 } // namespace tarvelon::device

@@ -56,7 +56,4 @@ BindResult BindTransport(const ExportLookup& lookup);
 // its threads may still be running the callback when the program ends.
 BindResult LoadTransport(const std::filesystem::path& programDir);
 
-// The folder of the running executable (/proc/self/exe), empty when unknown.
-std::filesystem::path ProgramDir();
-
 } // namespace tarvelon::device

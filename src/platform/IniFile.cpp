@@ -359,7 +359,7 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
     }
 
     const std::string out = decoded.utf16 ? std::string(kUtf16LeBom) + Utf8ToUtf16Le(text) : text;
-    return WriteFileAtomically(file, out);
+    return WriteFileAtomically(file, out).ok;
 }
 
 } // namespace tarvelon::platform

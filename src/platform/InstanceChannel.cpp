@@ -1,6 +1,7 @@
 #include "platform/InstanceChannel.h"
 
 #include "platform/Paths.h"
+#include "platform/UniqueFd.h"
 
 #include <array>
 #include <cerrno>
@@ -86,24 +87,6 @@ std::filesystem::path SocketFolder(bool create)
     }
     return folder;
 }
-
-class Fd
-{
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
@@ -332,7 +315,7 @@ std::optional<int64_t> SendToProcessWindow(uint32_t pid, const WindowMessage& me
         return std::nullopt;
     }
     const SteadyTime deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.Get() < 0) {
         return std::nullopt;
     }

@@ -24,15 +24,6 @@ std::string NamedMutex::LockFileFor(std::string_view name)
     return (folder / (safe + ".lock")).string();
 }
 
-NamedMutex::~NamedMutex()
-{
-    if (m_fd >= 0) {
-        // The file stays: removing it would let a newcomer lock a fresh file while a waiter
-        // still holds the old one open.
-        ::close(m_fd);
-    }
-}
-
 bool NamedMutex::ExistsElsewhere(std::string_view name)
 {
     const std::string file = LockFileFor(name);

@@ -3,6 +3,8 @@
 // so a crashed instance never leaves a stale mutex behind.
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,7 +15,6 @@ namespace tarvelon::platform {
 class NamedMutex
 {
 public:
-    ~NamedMutex();
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
@@ -29,7 +30,7 @@ public:
     static std::unique_ptr<NamedMutex> OpenExisting(std::string_view name);
 
     // True when this handle holds the lock (made by Create).
-    bool Owns() const { return m_fd >= 0; }
+    bool Owns() const { return m_fd.Valid(); }
     const std::string& Name() const { return m_name; }
 
     // The lock file used for name; names are made safe for a file name ('/' becomes '_').
@@ -39,7 +40,9 @@ private:
     NamedMutex(std::string name, int fd) : m_name(std::move(name)), m_fd(fd) {}
 
     std::string m_name;
-    int m_fd;
+    // Closing it releases the lock. The file stays: removing it would let a newcomer lock a fresh
+    // file while a waiter still holds the old one open.
+    UniqueFd m_fd;
 };
 
 } // namespace tarvelon::platform

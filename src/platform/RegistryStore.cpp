@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/RegistryFormat.h"
 #include "platform/TextCodec.h"
+#include "platform/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,23 +25,14 @@ public:
     explicit FolderLock(const std::filesystem::path& folder)
         : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
+        if (m_fd.Valid() && ::flock(m_fd.Get(), LOCK_EX) != 0) {
+            m_fd.Reset();
         }
     }
-    ~FolderLock()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd); // releases the lock
-        }
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    bool Held() const { return m_fd >= 0; }
+    bool Held() const { return m_fd.Valid(); }
 
 private:
-    int m_fd;
+    UniqueFd m_fd; // closing it releases the lock
 };
 
 std::filesystem::path FolderOf(const std::filesystem::path& file)
@@ -82,7 +74,7 @@ bool Modify(const std::filesystem::path& file, Change change)
         return true;
     }
     // Private settings: a new file is readable by its owner only.
-    return WriteFileAtomically(file, registry::Format(*hive), 0600u);
+    return WriteFileAtomically(file, registry::Format(*hive), SystemFileIo(), 0600u).ok;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "profiles/BackupFile.h"
 
-#include "profiles/AtomicFile.h"
+#include "platform/FileIo.h"
 #include "profiles/StoreFormat.h"
 #include "skin/TextFormat.h"
 
@@ -36,7 +36,7 @@ BackupCheck CheckBackupFile(const fs::path& path)
     }
     std::optional<std::vector<uint8_t>> header;
     try {
-        header = ReadFilePrefix(path, sizeof(StoreHeader));
+        header = platform::ReadFilePrefix(path, sizeof(StoreHeader));
     } catch (const std::bad_alloc&) {
         check.result = BACKUP_NO_MEMORY;
         return check;

@@ -75,7 +75,8 @@ void ShowTopMost(const ProfileServices& services, std::string_view key)
 } // namespace
 
 int BuildStoreFileFromKeyboard(KeyboardPort& keyboard, const keys::KeyMapBlock& defaultKeyMap,
-                               const skin::TextLookup& texts, const std::filesystem::path& path, FileIo& io)
+                               const skin::TextLookup& texts, const std::filesystem::path& path,
+                               platform::FileIo& io)
 {
     const int activeSlot = keyboard.ReadActiveProfile();
     if (activeSlot < 0 || activeSlot > 3) {

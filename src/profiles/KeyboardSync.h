@@ -18,7 +18,7 @@ namespace tarvelon::profiles {
 // cannot be written.
 int BuildStoreFileFromKeyboard(KeyboardPort& keyboard, const keys::KeyMapBlock& defaultKeyMap,
                                const skin::TextLookup& texts, const std::filesystem::path& path,
-                               FileIo& io = SystemFileIo());
+                               platform::FileIo& io = platform::SystemFileIo());
 
 // The load from keyboard: first-run provisioning, then the store file is
 // rebuilt from the keyboard and loaded into the profile store; when the

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "keys/KeyMapCodec.h"
+#include "platform/FileIo.h"
 #include "platform/Prompts.h"
-#include "profiles/AtomicFile.h"
 #include "profiles/KeyboardPort.h"
 #include "profiles/StoreFile.h"
 #include "profiles/UserFolder.h"
@@ -33,9 +33,9 @@ struct ProfileServices
     // The keyboard's default key map as read at attach (the built-in one before).
     const keys::KeyMapBlock& defaultKeyMap;
     ProfileHooks hooks{};
-    FileIo* io = nullptr; // null: the real system calls
+    platform::FileIo* io = nullptr; // null: the real system calls
 
-    FileIo& Io() const { return io != nullptr ? *io : SystemFileIo(); }
+    platform::FileIo& Io() const { return io != nullptr ? *io : platform::SystemFileIo(); }
     void RedrawGrid() const
     {
         if (hooks.redrawGrid) {

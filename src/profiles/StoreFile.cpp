@@ -10,13 +10,13 @@ namespace tarvelon::profiles {
 
 namespace fs = std::filesystem;
 
-int CreateEmptyStoreFile(const fs::path& path, FileIo& io)
+int CreateEmptyStoreFile(const fs::path& path, platform::FileIo& io)
 {
     StoreImage image;
     InitEmptyImage(image);
     std::vector<uint8_t> bytes(sizeof image);
     std::memcpy(bytes.data(), &image, sizeof image);
-    return WriteFileAtomically(path, bytes, io).ok ? 1 : 0;
+    return platform::WriteFileAtomically(path, bytes, io).ok ? 1 : 0;
 }
 
 std::optional<ProfileStore> ReadStoreFile(const fs::path& path, std::string* error)
@@ -29,7 +29,7 @@ std::optional<ProfileStore> ReadStoreFile(const fs::path& path, std::string* err
     };
     // Read the image first and only as much more as its header promises: a
     // lying header must not make us allocate or read more than the file holds.
-    std::optional<std::vector<uint8_t>> bytes = ReadFilePrefix(path, kStoreImageBytes);
+    std::optional<std::vector<uint8_t>> bytes = platform::ReadFilePrefix(path, kStoreImageBytes);
     if (!bytes) {
         return report("cannot open " + path.string());
     }
@@ -45,7 +45,7 @@ std::optional<ProfileStore> ReadStoreFile(const fs::path& path, std::string* err
         return report("the file is shorter than its header says");
     }
     if (*promised > kStoreImageBytes) {
-        bytes = ReadFilePrefix(path, *promised);
+        bytes = platform::ReadFilePrefix(path, *promised);
         if (!bytes) {
             return report("cannot read " + path.string());
         }
@@ -68,10 +68,10 @@ int LoadStoreFile(const fs::path& path, ProfileStore& store)
     return 1;
 }
 
-int SaveStoreFile(const fs::path& path, ProfileStore& store, FileIo& io)
+int SaveStoreFile(const fs::path& path, ProfileStore& store, platform::FileIo& io)
 {
     const std::optional<std::vector<uint8_t>> bytes = SerializeStore(store);
-    if (!bytes || !WriteFileAtomically(path, *bytes, io).ok) {
+    if (!bytes || !platform::WriteFileAtomically(path, *bytes, io).ok) {
         return 0;
     }
     // Memory now mirrors the file: fresh header, string offsets in the records.
@@ -79,7 +79,7 @@ int SaveStoreFile(const fs::path& path, ProfileStore& store, FileIo& io)
     return 1;
 }
 
-int SaveStoreFile(StoreSet& stores, const fs::path& path, bool takeLock, FileIo& io)
+int SaveStoreFile(StoreSet& stores, const fs::path& path, bool takeLock, platform::FileIo& io)
 {
     std::unique_lock lock(stores.workingDataLock, std::defer_lock);
     if (takeLock) {
@@ -88,7 +88,7 @@ int SaveStoreFile(StoreSet& stores, const fs::path& path, bool takeLock, FileIo&
     return SaveStoreFile(path, stores.profileStore, io);
 }
 
-int SaveToStoreFile(StoreSet& stores, const UserPaths& paths, bool takeLock, FileIo& io)
+int SaveToStoreFile(StoreSet& stores, const UserPaths& paths, bool takeLock, platform::FileIo& io)
 {
     const fs::path path = StoreFilePath(paths);
     std::error_code ec;

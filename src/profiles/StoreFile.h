@@ -2,7 +2,7 @@
 // locked operations on the shared stores.
 #pragma once
 
-#include "profiles/AtomicFile.h"
+#include "platform/FileIo.h"
 #include "profiles/ProfileStore.h"
 #include "profiles/UserFolder.h"
 
@@ -24,7 +24,7 @@ struct StoreSet
 
 // Writes the 32832-byte empty store to `path` (nothing stays in memory).
 // Returns 1, or 0 when the file cannot be written.
-int CreateEmptyStoreFile(const std::filesystem::path& path, FileIo& io = SystemFileIo());
+int CreateEmptyStoreFile(const std::filesystem::path& path, platform::FileIo& io = platform::SystemFileIo());
 
 // Replaces `store` with the file's content. Returns 1; 0 when the file is
 // missing, unreadable, shorter than its header says, announces more than 100
@@ -41,16 +41,18 @@ std::optional<ProfileStore> ReadStoreFile(const std::filesystem::path& path, std
 // its counts and its program and text records get their string offsets, as
 // in the file. Returns 1, or 0 when the store has no image or the file cannot
 // be written (the old file then stays as it was).
-int SaveStoreFile(const std::filesystem::path& path, ProfileStore& store, FileIo& io = SystemFileIo());
+int SaveStoreFile(const std::filesystem::path& path, ProfileStore& store,
+                  platform::FileIo& io = platform::SystemFileIo());
 
 // SaveStoreFile of the shared profile store, under workingDataLock if asked.
 int SaveStoreFile(StoreSet& stores, const std::filesystem::path& path, bool takeLock,
-                  FileIo& io = SystemFileIo());
+                  platform::FileIo& io = platform::SystemFileIo());
 
 // Saves the profile store to the store file, but only when that file already
 // exists (the first load from keyboard creates it). Returns 1, or 0 when it
 // does not exist or cannot be written.
-int SaveToStoreFile(StoreSet& stores, const UserPaths& paths, bool takeLock, FileIo& io = SystemFileIo());
+int SaveToStoreFile(StoreSet& stores, const UserPaths& paths, bool takeLock,
+                    platform::FileIo& io = platform::SystemFileIo());
 
 // Discards unapplied edits: the profile store is reloaded from the store file
 // under workingDataLock. Returns 1; 0 when the file is missing or cannot be

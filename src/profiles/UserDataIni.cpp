@@ -100,15 +100,37 @@ bool UserLightFile::SetModeName(int mode, std::string_view name) const
     return platform::WriteProfileString(m_file, kModeNameSection, std::to_string(mode), name);
 }
 
-KeyLight UserLightFile::KeyColor(int mode, int position) const
+namespace {
+
+KeyLight KeyLightFrom(const platform::IniDocument* document, const std::string& section, int position)
 {
     const std::string text =
-        platform::ReadProfileString(m_file, ModeSection(mode), std::to_string(position), "255,0,0,1");
+        platform::ProfileStringFrom(document, section, std::to_string(position), "255,0,0,1");
     const auto bytes = ParseBytes<4>(text);
     if (!bytes) {
         return KeyLight{};
     }
     return KeyLight{PackColor((*bytes)[0], (*bytes)[1], (*bytes)[2]), (*bytes)[3] != 0};
+}
+
+} // namespace
+
+KeyLight UserLightFile::KeyColor(int mode, int position) const
+{
+    const auto document = platform::IniDocument::Load(m_file);
+    return KeyLightFrom(document ? &*document : nullptr, ModeSection(mode), position);
+}
+
+std::vector<KeyLight> UserLightFile::KeyColors(int mode, std::span<const int> positions) const
+{
+    const auto document = platform::IniDocument::Load(m_file);
+    const std::string section = ModeSection(mode);
+    std::vector<KeyLight> lights;
+    lights.reserve(positions.size());
+    for (int position : positions) {
+        lights.push_back(KeyLightFrom(document ? &*document : nullptr, section, position));
+    }
+    return lights;
 }
 
 bool UserLightFile::SetKeyColor(int mode, int position, const KeyLight& light) const

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvelon::profiles {
 
@@ -77,6 +79,8 @@ public:
     // that is not four numbers reads as the default.
     KeyLight KeyColor(int mode, int position) const;
     bool SetKeyColor(int mode, int position, const KeyLight& light) const;
+    // The same for many positions, from one read of the file.
+    std::vector<KeyLight> KeyColors(int mode, std::span<const int> positions) const;
     // "Mode<mode>"/"tool": the selected tool, default 0.
     int Tool(int mode) const;
     bool SetTool(int mode, int tool) const;

@@ -8,13 +8,12 @@
 #include "profiles/ProfileServices.h"
 #include "profiles/StoreFile.h"
 #include "session/GridButtons.h"
+#include "session/UiCalls.h"
 #include "skin/TextLookup.h"
 
 #include <thread>
 
-#include <QCoreApplication>
 #include <QEventLoop>
-#include <QThread>
 
 namespace tarvelon::session {
 
@@ -37,7 +36,7 @@ bool Ask(const F& hook)
 
 KeyboardSession::KeyboardSession(SessionServices services)
     : m_services(std::move(services)),
-      m_context(std::make_unique<QObject>()), m_stores{m_profileStore, m_appliedStore, workingDataLock,
+      m_context(std::make_unique<UiCalls>()), m_stores{m_profileStore, m_appliedStore, workingDataLock,
                                                        appliedDataLock}
 {
     m_profileStore.CreateEmpty();
@@ -82,6 +81,11 @@ void KeyboardSession::SetInitDone()
 
 void KeyboardSession::Stop()
 {
+    {
+        std::lock_guard lock(m_sendMutex);
+        m_stopping = true;
+    }
+    m_sendDone.notify_all();
     // The runs and the link stop before the stores go, so no worker touches them.
     if (m_monitor)
         m_monitor->Stop();
@@ -93,16 +97,36 @@ void KeyboardSession::Stop()
 
 void KeyboardSession::Post(std::function<void()> call)
 {
-    QMetaObject::invokeMethod(m_context.get(), std::move(call), Qt::QueuedConnection);
+    m_context->Post(std::move(call));
 }
 
 void KeyboardSession::Send(std::function<void()> call)
 {
-    if (QThread::currentThread() == m_context->thread()) {
+    if (m_context->OnOwnThread()) {
         call();
         return;
     }
-    QMetaObject::invokeMethod(m_context.get(), std::move(call), Qt::BlockingQueuedConnection);
+    // Waits for the UI thread like a blocking queued call, but gives up when the
+    // session stops: the UI thread may itself be waiting in Stop() for this
+    // thread to end, and the call is then not run at all.
+    auto finished = std::make_shared<bool>(false);
+    auto abandoned = std::make_shared<bool>(false);
+    Post([this, call = std::move(call), finished, abandoned] {
+        {
+            std::lock_guard lock(m_sendMutex);
+            if (*abandoned)
+                return;
+        }
+        call();
+        {
+            std::lock_guard lock(m_sendMutex);
+            *finished = true;
+        }
+        m_sendDone.notify_all();
+    });
+    std::unique_lock lock(m_sendMutex);
+    m_sendDone.wait(lock, [&] { return *finished || m_stopping; });
+    *abandoned = !*finished;
 }
 
 // --- the profile store ---
@@ -290,7 +314,7 @@ bool KeyboardSession::Commit()
             committed = WithServices(true, [](const profiles::ProfileServices& services) {
                 return profiles::Commit(services) == 1;
             });
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            Post([&loop] { loop.quit(); });
         });
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         worker.join();

@@ -18,12 +18,11 @@
 #include "session/ConnectionMonitor.h"
 #include "session/ProfileMenu.h"
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include <QObject>
 
 namespace tarvelon::platform {
 class Prompt;
@@ -36,6 +35,8 @@ class DeviceLinkPort;
 }
 
 namespace tarvelon::session {
+
+class UiCalls;
 
 inline constexpr int kSlotCount = 3;
 inline constexpr int kGKeysPerBank = 9;
@@ -197,6 +198,7 @@ public:
     profiles::StoreSet Stores();
     // The link, for the models beside the session (lighting, update); null before Start.
     device::DeviceLink* Link() const { return m_link.get(); }
+    const profiles::UserPaths& UserPaths() const { return m_services.userPaths; }
 
 private:
     // device::LinkEvents (the transport's thread).
@@ -226,8 +228,12 @@ private:
     SessionHooks m_hooks;
     SlotWatch m_slotWatch;
     SessionView* m_view = nullptr;
-    // Lives on the UI thread: queued calls from other threads run there.
-    std::unique_ptr<QObject> m_context;
+    // Lives on the UI thread: calls from other threads run there.
+    std::unique_ptr<UiCalls> m_context;
+    // A call sent from another thread is done, or the session stops.
+    std::mutex m_sendMutex;
+    std::condition_variable m_sendDone;
+    bool m_stopping = false;
 
     std::unique_ptr<device::DeviceLink> m_link;
     std::unique_ptr<profiles::DeviceLinkPort> m_port;

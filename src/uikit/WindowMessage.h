@@ -1,5 +1,6 @@
 // How ready-made controls notify their owner: the (message, wParam, lParam)
-// triple the main window's dispatcher takes from every source.
+// triple the main window's dispatcher takes from every source. Needs no
+// library, so the main window's message list includes it without linking uikit.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The real program on a virtual X display, clicked with a real pointer
 // (xdotool), against the virtual keyboard: the profile buttons move the
-// keyboard's active slot, and Default asks before it puts the default key map
-// into the active slot only.
+// keyboard's active slot, Default asks before it puts the default key map
+// into the active slot only, and the lighting panel writes the slot's record.
 #include "ProgramFixture.h"
 #include "platform/IniFile.h"
 
@@ -20,6 +20,11 @@ constexpr int64_t kControlCentre = 100000;
 constexpr int kProfile2 = 1136;
 constexpr int kProfile3 = 1137;
 constexpr int kDefault = 1138;
+constexpr int kLightingSwitch = 1167;
+constexpr int kModeList = 1146;
+constexpr int kBrightness = 1178;
+constexpr int kReportRate4 = 1170;
+constexpr int kKeyA = 1058; // colour position 61
 
 std::string Hex(const std::vector<uint8_t>& bytes)
 {
@@ -79,6 +84,32 @@ protected:
     std::vector<uint8_t> KeyMap(int slot)
     {
         return Bytes(KeyboardCtl({"dump", "keymap", QString::number(slot)}));
+    }
+
+    // Byte offset of slot 0's lighting record.
+    int RecordByte(int offset)
+    {
+        const std::vector<uint8_t> params = Bytes(KeyboardCtl({"dump", "params"}));
+        return params.size() > static_cast<std::size_t>(offset) ? params[static_cast<std::size_t>(offset)]
+                                                                : -1;
+    }
+    // Types keys into the window under the pointer.
+    void Keys(const QStringList& keys)
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(m_env);
+        xdotool.start("xdotool", QStringList{"key"} + keys);
+        ASSERT_TRUE(xdotool.waitForFinished(10000));
+    }
+    void Wheel(QProcess* program, int control, int button)
+    {
+        const std::optional<int64_t> centre = Query(program, kControlCentre + control);
+        ASSERT_TRUE(centre && *centre > 0) << control;
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(m_env);
+        xdotool.start("xdotool", {"mousemove", QString::number(*centre >> 16),
+                                  QString::number(*centre & 0xFFFF), "click", QString::number(button)});
+        ASSERT_TRUE(xdotool.waitForFinished(10000));
     }
 
     // Every slot of the keyboard gets a map in which two letters trade places.
@@ -147,6 +178,75 @@ TEST_F(ProfileE2E, DefaultAsksAndResetsTheActiveSlotOnly)
     const std::string question = tarvelon::platform::ReadProfileString(m_program / "Lang0409.ini", "TEXT",
                                                                        "MAIN_PROMPT_DEFAULT", "", 260);
     EXPECT_EQ(Prompts(), question + "\n" + question + "\n");
+
+    EXPECT_EQ(Finish(Start({"/Kill"})), 0);
+    EXPECT_EQ(Finish(program), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProfileE2E, LightingPanelWritesTheSlotsRecord)
+{
+    ASSERT_TRUE(StartKeyboard());
+    QProcess* program = Start({});
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }));
+    EXPECT_EQ(Query(program, kControlCentre + kModeList), -1) << "the panel starts switched off";
+
+    Click(program, kLightingSwitch);
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kControlCentre + kModeList).value_or(-1) > 0; }));
+
+    Click(program, kReportRate4);
+    EXPECT_TRUE(WaitFor([&] { return RecordByte(15) == 3; }));
+
+    // A click gives the slider the keys; End is its right end.
+    Click(program, kBrightness);
+    Keys({"End"});
+    EXPECT_TRUE(WaitFor([&] { return RecordByte(1) == 4; }));
+
+    const int mode = RecordByte(0);
+    Wheel(program, kModeList, 5);
+    EXPECT_TRUE(WaitFor([&] { return RecordByte(0) != mode; })) << "a wheel step chooses the next mode";
+
+    const std::vector<uint8_t> params = Bytes(KeyboardCtl({"dump", "params"}));
+    Click(program, kLightingSwitch);
+    const fs::path flags = m_root / "data" / "Nivora-X1" / "wskb.ini";
+    EXPECT_TRUE(WaitFor([&] {
+        return tarvelon::platform::ReadProfileString(flags, "KEYCOLOR", "Profile0", "", 260) == "0";
+    }));
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kControlCentre + kModeList) == -1; }));
+    EXPECT_EQ(Bytes(KeyboardCtl({"dump", "params"})), params) << "switching off sends nothing";
+
+    EXPECT_EQ(Finish(Start({"/Kill"})), 0);
+    EXPECT_EQ(Finish(program), 0);
+}
+
+TEST_F(ProfileE2E, Mode5PaintsAClickedKey)
+{
+    ASSERT_TRUE(StartKeyboard());
+    QProcess* program = Start({});
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }));
+    Click(program, kLightingSwitch);
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kControlCentre + kModeList).value_or(-1) > 0; }));
+    // The keyboard lists 1, 2, 3, 4, 5, ...: wheel steps down to code 5.
+    for (int step = 0; step < 5 && RecordByte(0) != 5; ++step) {
+        const int before = RecordByte(0);
+        Wheel(program, kModeList, 5);
+        WaitFor([&] { return RecordByte(0) != before; });
+    }
+    ASSERT_EQ(RecordByte(0), 5);
+
+    Click(program, kKeyA);
+    // The template's user light mode 0 paints with 0, 255, 170.
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<uint8_t> bank = Bytes(KeyboardCtl({"dump", "colours", "0"}));
+        return bank.size() > 185 && bank[183] == 0 && bank[184] == 255 && bank[185] == 170;
+    }));
+    const fs::path userd = m_root / "data" / "Nivora-X1" / "UserDengColor_0.userd";
+    EXPECT_TRUE(WaitFor([&] {
+        return tarvelon::platform::ReadProfileString(userd, "Mode0", "61", "", 260) == "0,255,170,0";
+    }));
 
     EXPECT_EQ(Finish(Start({"/Kill"})), 0);
     EXPECT_EQ(Finish(program), 0);

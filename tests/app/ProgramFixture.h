@@ -125,7 +125,7 @@ protected:
     {
         QStringList arguments{"serve", "--socket", QString::fromStdString(m_vkbdSocket.string())};
         arguments += extra;
-        m_keyboard = Launch(fs::path(TARVELON_PROGRAM_DIR) / "tarvelon-vkbd", arguments);
+        m_keyboard = Launch(m_tools / "tarvelon-vkbd", arguments);
         return WaitFor([&] { return fs::exists(m_vkbdSocket); });
     }
 
@@ -136,8 +136,7 @@ protected:
         ctl.setProcessEnvironment(m_env);
         QStringList arguments{"ctl", "--socket", QString::fromStdString(m_vkbdSocket.string())};
         arguments += command;
-        ctl.start(QString::fromStdString((fs::path(TARVELON_PROGRAM_DIR) / "tarvelon-vkbd").string()),
-                  arguments);
+        ctl.start(QString::fromStdString((m_tools / "tarvelon-vkbd").string()), arguments);
         ctl.waitForFinished(10000);
         return ctl.readAllStandardOutput().toStdString();
     }
@@ -193,6 +192,8 @@ protected:
     std::string Prompts() const { return ReadWholeFile(m_promptLog); }
 
     fs::path m_root, m_program, m_promptLog, m_vkbdSocket;
+    // Where the virtual keyboard's executable is taken from.
+    fs::path m_tools = TARVELON_PROGRAM_DIR;
     std::string m_exeName;
     QProcessEnvironment m_env;
     std::vector<QProcess*> m_running;

@@ -94,12 +94,5 @@ TEST(Binding, MissingLibraryIsAFailureWithTheReason)
     EXPECT_FALSE(LoadTransport({}).ok);
 }
 
-TEST(Binding, ProgramDirIsTheFolderOfThisExecutable)
-{
-    const auto dir = ProgramDir();
-    ASSERT_FALSE(dir.empty());
-    EXPECT_TRUE(std::filesystem::exists(dir / "test_device"));
-}
-
 } // namespace
 } // namespace tarvelon::device

@@ -1,6 +1,7 @@
 // The device link and tarvelonctl through the real libUsbBridge.so, talking to
 // a tarvelon-vkbd process over its socket.
 #include "ChildProcess.h"
+#include "WaitFor.h"
 #include "device/DeviceLink.h"
 
 #include <condition_variable>
@@ -12,6 +13,26 @@
 
 namespace tarvelon::device::test {
 namespace {
+
+using tarvelon::testing::ChildProcess;
+using tarvelon::testing::EnvOverrides;
+using ProcessResult = tarvelon::testing::RunResult;
+
+// A fresh private folder under the test's temporary HOME.
+std::filesystem::path MakeTempDir(const std::string& stem)
+{
+    const char* home = getenv("HOME");
+    std::string pattern = (std::filesystem::path(home ? home : "/tmp") / (stem + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        return {};
+    return pattern;
+}
+
+// Runs argv to its end with the test's environment plus env, its output in a folder of its own.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const EnvOverrides& env = {})
+{
+    return tarvelon::testing::RunToEnd(argv, MakeTempDir("run"), env);
+}
 
 const std::filesystem::path kBin = TARVELON_PROGRAM_DIR;
 
@@ -57,9 +78,11 @@ protected:
             (kBin / "tarvelon-vkbd").string(), "serve", "--socket", m_socket.string(), "--state",
             (m_dir / "state").string()};
         argv.insert(argv.end(), options.begin(), options.end());
-        m_server = std::make_unique<BackgroundProcess>(argv, m_dir / "log");
-        ASSERT_TRUE(m_server->Running());
-        ASSERT_TRUE(WaitForPath(m_socket, 5000)) << "tarvelon-vkbd did not come up";
+        m_server = ChildProcess::Spawn(argv, {{}, m_dir / "log", m_dir / "log.err"});
+        ASSERT_TRUE(m_server.Running());
+        ASSERT_TRUE(tarvelon::testing::WaitFor([&] { return std::filesystem::exists(m_socket); },
+                                               std::chrono::seconds(5), std::chrono::milliseconds(10)))
+            << "tarvelon-vkbd did not come up";
     }
 
     ProcessResult Ctl(std::vector<std::string> args)
@@ -97,13 +120,13 @@ protected:
         m_link.reset();
         if (m_transport.End)
             m_transport.End();
-        m_server.reset();
+        m_server.Stop();
     }
 
     WaitableEvents events;
     std::filesystem::path m_dir;
     std::filesystem::path m_socket;
-    std::unique_ptr<BackgroundProcess> m_server;
+    ChildProcess m_server;
     Transport m_transport;
     std::unique_ptr<DeviceLink> m_link;
 };

@@ -1,6 +1,6 @@
 #include "platform/FileChangeWatch.h"
 
-#include "IsolatedEnvironment.h"
+#include "IsolatedHome.h"
 #include "WaitFor.h"
 
 #include <chrono>
@@ -41,7 +41,7 @@ bool Moved(const Followed& followed, uint64_t before)
 class FileChangeWatchTest : public ::testing::Test
 {
 protected:
-    fs::path m_folder = test::FreshFolder("watch");
+    fs::path m_folder = tarvelon::testing::FreshFolder("watch");
     fs::path m_file = m_folder / "Lang0409.ini";
     FileChangeWatch m_watch;
 };

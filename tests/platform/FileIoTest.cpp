@@ -1,10 +1,11 @@
 #include "platform/FileIo.h"
 
 #include "CaseName.h"
-#include "IsolatedEnvironment.h"
+#include "IsolatedHome.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -27,7 +28,7 @@ std::vector<std::string> Names(const std::filesystem::path& folder)
 
 TEST(WriteFileAtomically, KeepsTheModeOfAnExistingFile)
 {
-    const auto folder = test::FreshFolder("io");
+    const auto folder = tarvelon::testing::FreshFolder("io");
     const auto file = folder / "wskb.ini";
     std::ofstream(file) << "old";
     ::chmod(file.c_str(), 0640);
@@ -42,7 +43,7 @@ TEST(WriteFileAtomically, KeepsTheModeOfAnExistingFile)
 
 TEST(WriteFileAtomically, ReplacesTheTargetOfASymbolicLink)
 {
-    const auto folder = test::FreshFolder("io");
+    const auto folder = tarvelon::testing::FreshFolder("io");
     std::ofstream(folder / "real.ini") << "old";
     std::filesystem::create_symlink(folder / "real.ini", folder / "link.ini");
     ASSERT_TRUE(WriteFileAtomically(folder / "link.ini", "new"));
@@ -52,7 +53,7 @@ TEST(WriteFileAtomically, ReplacesTheTargetOfASymbolicLink)
 
 TEST(WriteFileAtomically, RefusesFoldersAndMissingParentsLeavingNothingBehind)
 {
-    const auto folder = test::FreshFolder("io");
+    const auto folder = tarvelon::testing::FreshFolder("io");
     std::filesystem::create_directory(folder / "dir");
     EXPECT_FALSE(WriteFileAtomically(folder / "dir", "x"));
     EXPECT_FALSE(WriteFileAtomically(folder / "none" / "f", "x"));
@@ -62,10 +63,63 @@ TEST(WriteFileAtomically, RefusesFoldersAndMissingParentsLeavingNothingBehind)
     EXPECT_EQ(ReadWholeFile(folder / "missing"), std::nullopt);
 }
 
+TEST(WriteFileAtomically, SaysWhyItFailed)
+{
+    const auto folder = tarvelon::testing::FreshFolder("io");
+    const FileResult missingFolder = WriteFileAtomically(folder / "none" / "f", "x");
+    EXPECT_NE(missingFolder.message.find("No such file or directory"), std::string::npos)
+        << missingFolder.message;
+    std::filesystem::create_directory(folder / "dir");
+    const FileResult overFolder = WriteFileAtomically(folder / "dir", "x");
+    EXPECT_NE(overFolder.message.find("not a regular file"), std::string::npos) << overFolder.message;
+}
+
+struct UnreadableCase
+{
+    const char* name;
+    void (*make)(const std::filesystem::path& file);
+    int error;
+    friend void PrintTo(const UnreadableCase& row, std::ostream* os) { *os << row.name; }
+};
+
+class UnreadableFile : public ::testing::TestWithParam<UnreadableCase>
+{};
+
+// Both readers refuse what is no readable regular file, say why in errno and
+// never block on a pipe that has no writer.
+TEST_P(UnreadableFile, ReadersSayWhy)
+{
+    const auto file = tarvelon::testing::FreshFolder("io") / "target";
+    GetParam().make(file);
+    errno = 0;
+    EXPECT_EQ(ReadWholeFile(file), std::nullopt);
+    EXPECT_EQ(errno, GetParam().error);
+    errno = 0;
+    EXPECT_EQ(ReadFilePrefix(file, 32), std::nullopt);
+    EXPECT_EQ(errno, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableFile,
+    ::testing::Values(
+        UnreadableCase{"Missing", [](const std::filesystem::path&) {}, ENOENT},
+        UnreadableCase{"Folder", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); },
+                       EISDIR},
+        UnreadableCase{"Pipe", [](const std::filesystem::path& f) { ::mkfifo(f.c_str(), 0600); }, EINVAL}),
+    test::CaseName());
+
+TEST(ReadFilePrefix, StopsAtTheLimitOrTheEnd)
+{
+    const auto file = tarvelon::testing::FreshFolder("io") / "bytes";
+    std::ofstream(file) << "abcdef";
+    EXPECT_EQ(ReadFilePrefix(file, 4), (std::vector<uint8_t>{'a', 'b', 'c', 'd'}));
+    EXPECT_EQ(ReadFilePrefix(file, 100), (std::vector<uint8_t>{'a', 'b', 'c', 'd', 'e', 'f'}));
+}
+
 TEST(WriteFileAtomically, NewFileModeIsApplied)
 {
-    const auto file = test::FreshFolder("io") / "registry.reg";
-    ASSERT_TRUE(WriteFileAtomically(file, "x", 0600u));
+    const auto file = tarvelon::testing::FreshFolder("io") / "registry.reg";
+    ASSERT_TRUE(WriteFileAtomically(file, "x", SystemFileIo(), 0600u));
     struct stat st
     {};
     ::stat(file.c_str(), &st);

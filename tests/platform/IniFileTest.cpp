@@ -1,7 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "CaseName.h"
-#include "IsolatedEnvironment.h"
+#include "IsolatedHome.h"
 #include "platform/FileIo.h"
 
 #include <fstream>
@@ -17,7 +17,7 @@ using namespace std::string_literals;
 
 std::filesystem::path WriteBytes(const char* name, std::string_view bytes)
 {
-    const auto file = test::FreshFolder("ini") / name;
+    const auto file = tarvelon::testing::FreshFolder("ini") / name;
     std::ofstream(file, std::ios::binary) << bytes;
     return file;
 }
@@ -73,7 +73,8 @@ class ReadProfileStringTest : public ::testing::TestWithParam<ReadCase>
 TEST_P(ReadProfileStringTest, ReadsLikeThePrivateProfileFunction)
 {
     const ReadCase& c = GetParam();
-    const auto file = c.missing ? test::FreshFolder("ini") / "absent.ini" : WriteBytes("case.ini", c.content);
+    const auto file =
+        c.missing ? tarvelon::testing::FreshFolder("ini") / "absent.ini" : WriteBytes("case.ini", c.content);
     EXPECT_EQ(ReadProfileString(file, c.section, c.key, c.defaultValue, c.capacity), c.expected);
 }
 
@@ -162,8 +163,8 @@ class WriteProfileStringTest : public ::testing::TestWithParam<WriteCase>
 TEST_P(WriteProfileStringTest, ChangesOnlyWhatItMust)
 {
     const WriteCase& c = GetParam();
-    const auto file =
-        c.before == "<none>" ? test::FreshFolder("ini") / "new.ini" : WriteBytes("w.ini", c.before);
+    const auto file = c.before == "<none>" ? tarvelon::testing::FreshFolder("ini") / "new.ini"
+                                           : WriteBytes("w.ini", c.before);
     ASSERT_TRUE(WriteProfileString(file, c.section, c.key, c.value));
     EXPECT_EQ(Bytes(file), c.after);
     EXPECT_EQ(ReadProfileString(file, c.section, c.key, "#Error"), c.value);
@@ -209,7 +210,7 @@ TEST(WriteProfileStringSafety, RefusesPartsThatWouldForgeLines)
 
 TEST(WriteProfileStringSafety, FailsWithoutFolderAndCreatesNothingElse)
 {
-    const auto folder = test::FreshFolder("ini");
+    const auto folder = tarvelon::testing::FreshFolder("ini");
     EXPECT_FALSE(WriteProfileString(folder / "missing" / "x.ini", "S", "k", "v"));
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 
@@ -223,7 +224,7 @@ TEST(WriteProfileStringSafety, FailsWithoutFolderAndCreatesNothingElse)
 
 TEST(WriteProfileStringSafety, ConcurrentWritersKeepEveryKey)
 {
-    const auto file = test::FreshFolder("ini") / "shared.ini";
+    const auto file = tarvelon::testing::FreshFolder("ini") / "shared.ini";
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t) {
         writers.emplace_back([&file, t] {
@@ -240,7 +241,7 @@ TEST(WriteProfileStringSafety, ConcurrentWritersKeepEveryKey)
 
 TEST(ReadProfileString, AFifoInPlaceOfTheFileGivesTheDefaultWithoutHanging)
 {
-    const auto fifo = test::FreshFolder("ini") / "planted.ini";
+    const auto fifo = tarvelon::testing::FreshFolder("ini") / "planted.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(ReadProfileString(fifo, "S", "k", "#Error"), "#Error");
     EXPECT_FALSE(WriteProfileString(fifo, "S", "k", "v"));
@@ -260,7 +261,7 @@ TEST(IniDocument, FindSurvivesMovingTheDocument)
     std::vector<IniDocument> holder;
     holder.push_back(std::move(doc));
     EXPECT_EQ(holder.front().Find("s", "K"), std::optional<std::string_view>("v"));
-    EXPECT_FALSE(IniDocument::Load(test::FreshFolder("ini") / "none.ini").has_value());
+    EXPECT_FALSE(IniDocument::Load(tarvelon::testing::FreshFolder("ini") / "none.ini").has_value());
 }
 
 } // namespace

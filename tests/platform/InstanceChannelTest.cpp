@@ -1,6 +1,7 @@
 #include "platform/InstanceChannel.h"
 
-#include "IsolatedEnvironment.h"
+#include "IsolatedHome.h"
+#include "QtFutureResult.h"
 
 #include <atomic>
 #include <chrono>
@@ -29,18 +30,7 @@ uint32_t OwnPid()
     return static_cast<uint32_t>(::getpid());
 }
 
-// Runs the Qt event loop of this thread until the future is ready (or a safety limit passes).
-template <class T>
-T PumpUntil(std::future<T>& result, int limitMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
-           timer.elapsed() < limitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return result.get();
-}
+using tarvelon::testing::PumpForResult;
 
 class InstanceChannelTest : public ::testing::Test
 {
@@ -76,7 +66,7 @@ TEST_F(InstanceChannelTest, RoundTripRunsTheHandlerOnTheServersThread)
     const WindowMessage messages[] = {kOpen, {0x4D4B, 0x4C4C494B, 0}, {0xFFFFFFFF, ~0ull, -5}};
     for (const WindowMessage& message : messages) {
         auto reply = SendAsync(message);
-        EXPECT_EQ(PumpUntil(reply), static_cast<int64_t>(message.wParam) - message.lParam);
+        EXPECT_EQ(PumpForResult(reply), static_cast<int64_t>(message.wParam) - message.lParam);
     }
     ASSERT_EQ(m_received.size(), std::size(messages));
     for (std::size_t i = 0; i < m_received.size(); ++i) {
@@ -91,8 +81,8 @@ TEST_F(InstanceChannelTest, SocketLivesInAPrivateFolderAndGoesAwayOnClose)
 {
     ASSERT_TRUE(m_server.Listen());
     const auto socket = InstanceServer::SocketPathFor(OwnPid());
-    EXPECT_EQ(socket,
-              test::IsolatedRoot() / "runtime" / "tarvelon-instance" / (std::to_string(OwnPid()) + ".sock"));
+    EXPECT_EQ(socket, tarvelon::testing::IsolatedRoot() / "runtime" / "tarvelon-instance" /
+                          (std::to_string(OwnPid()) + ".sock"));
     struct stat st
     {};
     ASSERT_EQ(::lstat(socket.parent_path().c_str(), &st), 0);
@@ -105,7 +95,7 @@ TEST_F(InstanceChannelTest, SocketLivesInAPrivateFolderAndGoesAwayOnClose)
     m_server.Close();
     EXPECT_FALSE(std::filesystem::exists(socket));
     auto reply = SendAsync(kOpen);
-    EXPECT_EQ(PumpUntil(reply), std::nullopt);
+    EXPECT_EQ(PumpForResult(reply), std::nullopt);
     EXPECT_TRUE(m_received.empty());
 }
 
@@ -118,7 +108,7 @@ TEST_F(InstanceChannelTest, ListeningReplacesAStaleSocket)
     std::ofstream(socket) << "stale";
     ASSERT_TRUE(m_server.Listen());
     auto reply = SendAsync(kOpen);
-    EXPECT_TRUE(PumpUntil(reply).has_value());
+    EXPECT_TRUE(PumpForResult(reply).has_value());
 }
 
 TEST_F(InstanceChannelTest, NoListeningProcessGivesNoAnswer)
@@ -134,13 +124,13 @@ TEST_F(InstanceChannelTest, RefusesPeersOfAnotherUser)
         m_server.SetPeerUidSourceForTest([uid](int) { return uid; });
         ASSERT_TRUE(m_server.Listen());
         auto reply = SendAsync(kOpen);
-        EXPECT_EQ(PumpUntil(reply), std::nullopt);
+        EXPECT_EQ(PumpForResult(reply), std::nullopt);
     }
     EXPECT_TRUE(m_received.empty());
 
     m_server.SetPeerUidSourceForTest(nullptr); // back to the real check
     auto reply = SendAsync(kOpen);
-    EXPECT_TRUE(PumpUntil(reply).has_value());
+    EXPECT_TRUE(PumpForResult(reply).has_value());
 }
 
 TEST_F(InstanceChannelTest, RefusesARealClientRunningAsNobody)
@@ -152,8 +142,8 @@ TEST_F(InstanceChannelTest, RefusesARealClientRunningAsNobody)
     // Open the folder to others for this test only, so that the uid check itself is what refuses.
     const auto folder = InstanceServer::SocketPathFor(OwnPid()).parent_path();
     ::chmod(folder.c_str(), 0755);
-    ::chmod(test::IsolatedRoot().c_str(), 0755);
-    ::chmod((test::IsolatedRoot() / "runtime").c_str(), 0755);
+    ::chmod(tarvelon::testing::IsolatedRoot().c_str(), 0755);
+    ::chmod((tarvelon::testing::IsolatedRoot() / "runtime").c_str(), 0755);
     ::chmod(InstanceServer::SocketPathFor(OwnPid()).c_str(), 0777);
     const std::string command =
         "/usr/bin/setpriv --reuid 65534 --regid 65534 --clear-groups /usr/bin/python3 -c "
@@ -164,10 +154,10 @@ TEST_F(InstanceChannelTest, RefusesARealClientRunningAsNobody)
         "except (ConnectionResetError, BrokenPipeError): sys.exit(0)\" " +
         InstanceServer::SocketPathFor(OwnPid()).string();
     auto exitCode = std::async(std::launch::async, [command] { return std::system(command.c_str()); });
-    const int status = PumpUntil(exitCode);
+    const int status = PumpForResult(exitCode);
     ::chmod(folder.c_str(), 0700);
-    ::chmod(test::IsolatedRoot().c_str(), 0700);
-    ::chmod((test::IsolatedRoot() / "runtime").c_str(), 0700);
+    ::chmod(tarvelon::testing::IsolatedRoot().c_str(), 0700);
+    ::chmod((tarvelon::testing::IsolatedRoot() / "runtime").c_str(), 0700);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the foreign client got an answer";
     EXPECT_TRUE(m_received.empty());
@@ -200,18 +190,18 @@ TEST_F(InstanceChannelTest, DropsMalformedAndStalledPeersWithoutCallingTheHandle
 {
     ASSERT_TRUE(m_server.Listen());
     auto badMagic = RawClient(std::string("XXXX") + std::string(20, '\0'));
-    EXPECT_EQ(PumpUntil(badMagic), "");
+    EXPECT_EQ(PumpForResult(badMagic), "");
 
     QElapsedTimer timer;
     timer.start();
     auto stalled = RawClient("TVM1"); // never completes its message
-    EXPECT_EQ(PumpUntil(stalled), "");
+    EXPECT_EQ(PumpForResult(stalled), "");
     EXPECT_GE(timer.elapsed(), InstanceServer::kReadTimeoutMs - 100);
     EXPECT_TRUE(m_received.empty());
 
     // The server still answers well-formed messages afterwards.
     auto reply = SendAsync(kOpen);
-    EXPECT_TRUE(PumpUntil(reply).has_value());
+    EXPECT_TRUE(PumpForResult(reply).has_value());
 }
 
 TEST_F(InstanceChannelTest, SenderGivesUpWhenTheHandlerTakesTooLong)
@@ -224,7 +214,7 @@ TEST_F(InstanceChannelTest, SenderGivesUpWhenTheHandlerTakesTooLong)
     QElapsedTimer timer;
     timer.start();
     auto reply = SendAsync(kOpen, 200);
-    EXPECT_EQ(PumpUntil(reply), std::nullopt);
+    EXPECT_EQ(PumpForResult(reply), std::nullopt);
     EXPECT_LT(timer.elapsed(), 3000);
 }
 
@@ -237,7 +227,7 @@ TEST_F(InstanceChannelTest, HandlerMayDestroyTheServer)
     });
     ASSERT_TRUE(owned->Listen());
     auto reply = SendAsync(kOpen);
-    EXPECT_EQ(PumpUntil(reply), std::nullopt);
+    EXPECT_EQ(PumpForResult(reply), std::nullopt);
     EXPECT_EQ(owned, nullptr);
 }
 

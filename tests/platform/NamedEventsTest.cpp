@@ -1,6 +1,6 @@
 #include "platform/NamedEvents.h"
 
-#include "IsolatedEnvironment.h"
+#include "IsolatedHome.h"
 
 #include <fcntl.h>
 #include <semaphore.h>

@@ -1,9 +1,8 @@
 #include "platform/NamedMutex.h"
 
-#include "IsolatedEnvironment.h"
+#include "ChildProcess.h"
+#include "IsolatedHome.h"
 
-#include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -24,8 +23,7 @@ public:
         if (::pipe(toParent) != 0 || ::pipe(toChild) != 0) {
             return;
         }
-        m_pid = ::fork();
-        if (m_pid == 0) {
+        m_child = tarvelon::testing::ChildProcess::Fork([&] {
             ::close(toParent[0]);
             ::close(toChild[1]);
             auto mutex = NamedMutex::Create(name);
@@ -33,8 +31,8 @@ public:
             (void)!::write(toParent[1], &got, 1);
             char ignored;
             (void)!::read(toChild[0], &ignored, 1); // until the parent writes or ends
-            ::_exit(0);
-        }
+            return 0;
+        });
         ::close(toParent[1]);
         ::close(toChild[0]);
         m_release = toChild[1];
@@ -44,7 +42,7 @@ public:
     }
     ~MutexHolder()
     {
-        if (m_pid > 0) {
+        if (m_child.Running()) {
             Release();
         }
     }
@@ -59,16 +57,15 @@ private:
     void End(bool kill)
     {
         if (kill) {
-            ::kill(m_pid, SIGKILL);
+            m_child.Kill();
         } else {
             (void)!::write(m_release, "x", 1);
         }
         ::close(m_release);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
+        m_child.Wait();
     }
 
-    pid_t m_pid = -1;
+    tarvelon::testing::ChildProcess m_child;
     int m_release = -1;
     bool m_created = false;
 };
@@ -110,10 +107,10 @@ TEST(NamedMutex, ACrashedOwnerLeavesNoStaleMutex)
 TEST(NamedMutex, NamesStayInsideTheRuntimeFolder)
 {
     const std::string file = NamedMutex::LockFileFor("../../etc/evil/name");
-    EXPECT_EQ(std::filesystem::path(file).parent_path(), test::IsolatedRoot() / "runtime");
+    EXPECT_EQ(std::filesystem::path(file).parent_path(), tarvelon::testing::IsolatedRoot() / "runtime");
     auto mutex = NamedMutex::Create("../../escape");
     ASSERT_NE(mutex, nullptr);
-    EXPECT_TRUE(std::filesystem::exists(test::IsolatedRoot() / "runtime" / ".._.._escape.lock"));
+    EXPECT_TRUE(std::filesystem::exists(tarvelon::testing::IsolatedRoot() / "runtime" / ".._.._escape.lock"));
 }
 
 } // namespace

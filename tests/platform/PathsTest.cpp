@@ -1,6 +1,6 @@
 #include "platform/Paths.h"
 
-#include "IsolatedEnvironment.h"
+#include "IsolatedHome.h"
 #include "platform/Clock.h"
 
 #include <cstdlib>
@@ -39,6 +39,7 @@ TEST(Paths, ProgramFolderIsTheExecutablesFolderWhateverTheCurrentDirectory)
     EXPECT_EQ(ExecutablePath().filename(), "platform_paths_test");
     EXPECT_EQ(ProgramFolder(), ExecutablePath().parent_path());
     EXPECT_TRUE(ProgramFolder().is_absolute());
+    EXPECT_TRUE(std::filesystem::exists(ProgramFolder() / "platform_paths_test"));
     std::filesystem::current_path(before);
 }
 
@@ -58,7 +59,8 @@ TEST_P(XdgFolderTest, FollowsTheEnvironment)
 {
     const XdgCase& c = GetParam();
     ScopedEnv env(c.variable, c.value);
-    const auto expected = c.expected.is_absolute() ? c.expected : test::IsolatedRoot() / "home" / c.expected;
+    const auto expected =
+        c.expected.is_absolute() ? c.expected : tarvelon::testing::IsolatedRoot() / "home" / c.expected;
     EXPECT_EQ(c.read(), expected);
 }
 
@@ -90,7 +92,7 @@ TEST(Paths, RuntimeFallbackIsAPrivateFolderOfOurs)
 
 TEST(Paths, PrivateFolderRefusesSymlinksAndTightensModes)
 {
-    const auto base = test::FreshFolder("paths");
+    const auto base = tarvelon::testing::FreshFolder("paths");
     std::filesystem::create_directory(base / "target");
     std::filesystem::create_directory_symlink(base / "target", base / "link");
     EXPECT_FALSE(EnsurePrivateFolder(base / "link"));
@@ -103,7 +105,7 @@ TEST(Paths, PrivateFolderRefusesSymlinksAndTightensModes)
 
 TEST(Paths, LocalAppDataIsCreatedOnlyWhenAsked)
 {
-    const auto data = test::FreshFolder("paths") / "data";
+    const auto data = tarvelon::testing::FreshFolder("paths") / "data";
     ScopedEnv env("XDG_DATA_HOME", data.c_str());
     EXPECT_EQ(LocalAppData(false), data);
     EXPECT_FALSE(std::filesystem::exists(data));

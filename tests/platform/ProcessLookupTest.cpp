@@ -1,6 +1,6 @@
 #include "platform/ProcessLookup.h"
 
-#include "IsolatedEnvironment.h"
+#include "IsolatedHome.h"
 
 #include <fstream>
 #include <unistd.h>
@@ -55,7 +55,7 @@ protected:
         return dir;
     }
 
-    std::filesystem::path m_root = test::FreshFolder("proc");
+    std::filesystem::path m_root = tarvelon::testing::FreshFolder("proc");
 };
 
 TEST_F(FakeProc, WalksInAscendingNumericOrder)

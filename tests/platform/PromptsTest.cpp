@@ -1,7 +1,7 @@
 #include "platform/Prompts.h"
 
 #include "CaseName.h"
-#include "IsolatedEnvironment.h"
+#include "IsolatedHome.h"
 
 #include <thread>
 

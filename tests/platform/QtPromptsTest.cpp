@@ -1,6 +1,7 @@
 #include "platform/QtPrompts.h"
 
-#include "IsolatedEnvironment.h"
+#include "IsolatedHome.h"
+#include "QtFutureResult.h"
 
 #include <chrono>
 #include <functional>
@@ -9,7 +10,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -26,6 +26,8 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace tarvelon::platform {
 namespace {
+
+using tarvelon::testing::PumpForResult;
 
 // Builds the QApplication once (offscreen) for the whole test program.
 class QtPromptsTest : public ::testing::Test
@@ -56,18 +58,6 @@ protected:
         });
         poll->start(10);
     }
-
-    template <class R>
-    static R PumpUntil(std::future<R>& result)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
-               timer.elapsed() < 10000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return result.get();
-    }
 };
 
 TEST_F(QtPromptsTest, YesNoBoxDefaultsToNoEvenWhenAskedFromAWorker)
@@ -83,7 +73,7 @@ TEST_F(QtPromptsTest, YesNoBoxDefaultsToNoEvenWhenAskedFromAWorker)
     auto answer = std::async(std::launch::async, [&prompt] {
         return prompt.Show("Delete <b>macro</b>?", "Tarvelon", PromptButtons::YesNoDefaultNo);
     });
-    EXPECT_EQ(PumpUntil(answer), PromptAnswer::No);
+    EXPECT_EQ(PumpForResult(answer), PromptAnswer::No);
     EXPECT_TRUE(defaultWasNo);
     EXPECT_EQ(shownText, "Delete <b>macro</b>?");
 }
@@ -110,7 +100,7 @@ TEST_F(QtPromptsTest, BoxesShowPlainTextAndReportTheChoice)
 
 TEST_F(QtPromptsTest, SaveDialogAppendsTheDefaultExtension)
 {
-    const auto folder = test::FreshFolder("dialogs");
+    const auto folder = tarvelon::testing::FreshFolder("dialogs");
     QtFileDialogs dialogs;
     QStringList filters;
     WhenShown<QFileDialog>([&](QFileDialog* dialog) {

@@ -1,12 +1,12 @@
 #include "platform/RegistryStore.h"
 
-#include "IsolatedEnvironment.h"
+#include "ChildProcess.h"
+#include "IsolatedHome.h"
 #include "platform/FileIo.h"
 #include "platform/RegistryFormat.h"
 
 #include <fstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ constexpr std::string_view kSettingsKey = "Software\\Nivora-X1";
 class RegistryStoreTest : public ::testing::Test
 {
 protected:
-    std::filesystem::path m_file = test::FreshFolder("reg") / "sub" / "registry.reg";
+    std::filesystem::path m_file = tarvelon::testing::FreshFolder("reg") / "sub" / "registry.reg";
     RegistryStore m_store{m_file};
 };
 
@@ -90,7 +90,7 @@ TEST_F(RegistryStoreTest, OpenOrCreateKeyCreatesFileAndRefusesBadPaths)
 
 TEST_F(RegistryStoreTest, FailsCleanlyWhenTheFolderCannotBeMade)
 {
-    const auto blocker = test::FreshFolder("reg") / "file";
+    const auto blocker = tarvelon::testing::FreshFolder("reg") / "file";
     std::ofstream(blocker) << "x";
     RegistryStore store(blocker / "registry.reg");
     EXPECT_FALSE(store.OpenOrCreateKey(kSettingsKey));
@@ -122,21 +122,21 @@ TEST_F(RegistryStoreTest, WritesAtomicallyAndLeavesNoTemporaries)
 TEST_F(RegistryStoreTest, ConcurrentWritersInTwoProcessesLoseNothing)
 {
     constexpr int kPerProcess = 40;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    const std::string prefix = child == 0 ? "child" : "parent";
-    RegistryStore store(m_file);
-    bool ok = true;
-    for (int i = 0; i < kPerProcess; ++i) {
-        ok = store.WriteDword(kSettingsKey, prefix + std::to_string(i), static_cast<uint32_t>(i)) && ok;
-    }
-    if (child == 0) {
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto writeAll = [this](const std::string& prefix) {
+        RegistryStore store(m_file);
+        bool ok = true;
+        for (int i = 0; i < kPerProcess; ++i) {
+            ok = store.WriteDword(kSettingsKey, prefix + std::to_string(i), static_cast<uint32_t>(i)) && ok;
+        }
+        return ok;
+    };
+    tarvelon::testing::ChildProcess child =
+        tarvelon::testing::ChildProcess::Fork([&] { return writeAll("child") ? 0 : 1; });
+    ASSERT_TRUE(child.Running());
+    const bool ok = writeAll("parent");
+    ASSERT_EQ(child.Wait().code, 0);
     ASSERT_TRUE(ok);
+    RegistryStore store(m_file);
     for (int i = 0; i < kPerProcess; ++i) {
         EXPECT_EQ(store.ReadDword(kSettingsKey, "child" + std::to_string(i)), static_cast<uint32_t>(i));
         EXPECT_EQ(store.ReadDword(kSettingsKey, "parent" + std::to_string(i)), static_cast<uint32_t>(i));
@@ -159,12 +159,13 @@ TEST_F(RegistryStoreTest, HandEditedFileIsRead)
 
 TEST_F(RegistryStoreTest, DefaultFileFollowsXdgConfigHome)
 {
-    EXPECT_EQ(RegistryStore::DefaultFile(), test::IsolatedRoot() / "config" / "tarvelon" / "registry.reg");
+    EXPECT_EQ(RegistryStore::DefaultFile(),
+              tarvelon::testing::IsolatedRoot() / "config" / "tarvelon" / "registry.reg");
 }
 
 TEST(AppProfile, UsesTheApplicationsOwnKey)
 {
-    RegistryStore store(test::FreshFolder("reg") / "registry.reg");
+    RegistryStore store(tarvelon::testing::FreshFolder("reg") / "registry.reg");
     AppProfile profile(store, "Tarvelon_Morvane", "Tarvelon");
     EXPECT_EQ(profile.GetString("PROFILES", "Flip", "0"), "0");
     ASSERT_TRUE(profile.WriteString("PROFILES", "Flip", "1"));

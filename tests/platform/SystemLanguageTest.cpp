@@ -1,7 +1,7 @@
 #include "platform/SystemLanguage.h"
 
 #include "CaseName.h"
-#include "IsolatedEnvironment.h"
+#include "IsolatedHome.h"
 
 #include <cstdlib>
 

@@ -2,6 +2,7 @@
 // content, and saves that fail or are cut off at any point.
 #include "profiles/StoreFile.h"
 
+#include "ChildProcess.h"
 #include "StoreTestSupport.h"
 #include "profiles/StoreCodec.h"
 
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -154,7 +154,7 @@ TEST_F(StoreFileTest, MissingFileLoadsAsZero)
 }
 
 // Fails one step of the write; everything else goes to the real calls.
-class FailingIo : public FileIo
+class FailingIo : public platform::FileIo
 {
 public:
     enum class Step { Write, Sync, Rename };
@@ -165,7 +165,7 @@ public:
     {
         if (m_step == Step::Write && size > m_budget) {
             if (m_budget > 0) {
-                const ssize_t n = FileIo::Write(fd, data, m_budget);
+                const ssize_t n = platform::FileIo::Write(fd, data, m_budget);
                 m_budget = 0;
                 return n; // a short write; the next call fails
             }
@@ -173,7 +173,7 @@ public:
             return -1;
         }
         m_budget -= m_step == Step::Write ? size : 0;
-        return FileIo::Write(fd, data, size);
+        return platform::FileIo::Write(fd, data, size);
     }
     int Sync(int fd) override
     {
@@ -181,7 +181,7 @@ public:
             errno = m_error;
             return -1;
         }
-        return FileIo::Sync(fd);
+        return platform::FileIo::Sync(fd);
     }
     int Rename(const fs::path& from, const fs::path& to) override
     {
@@ -189,7 +189,7 @@ public:
             errno = m_error;
             return -1;
         }
-        return FileIo::Rename(from, to);
+        return platform::FileIo::Rename(from, to);
     }
 
 private:
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailingSave, ::testing::ValuesIn(kFailureCases),
 
 // Stops the whole process, as a crash or a pulled plug would, once `limit`
 // bytes are written, or at the flush, or just before or after the rename.
-class DyingIo : public FileIo
+class DyingIo : public platform::FileIo
 {
 public:
     enum class Moment { AfterBytes, AtSync, BeforeRename, AfterRename };
@@ -258,25 +258,25 @@ public:
     ssize_t Write(int fd, const void* data, std::size_t size) override
     {
         if (m_moment == Moment::AfterBytes && size >= m_left) {
-            FileIo::Write(fd, data, m_left);
+            platform::FileIo::Write(fd, data, m_left);
             raise(SIGKILL);
         }
         m_left -= m_moment == Moment::AfterBytes ? size : 0;
-        return FileIo::Write(fd, data, size);
+        return platform::FileIo::Write(fd, data, size);
     }
     int Sync(int fd) override
     {
         if (m_moment == Moment::AtSync) {
             raise(SIGKILL);
         }
-        return FileIo::Sync(fd);
+        return platform::FileIo::Sync(fd);
     }
     int Rename(const fs::path& from, const fs::path& to) override
     {
         if (m_moment == Moment::BeforeRename) {
             raise(SIGKILL);
         }
-        const int rc = FileIo::Rename(from, to);
+        const int rc = platform::FileIo::Rename(from, to);
         if (m_moment == Moment::AfterRename) {
             raise(SIGKILL);
         }
@@ -319,17 +319,14 @@ TEST_F(StoreFileTest, SaveKilledAtAnyPointLeavesTheOldOrTheNewFile)
     };
     for (const Kill& kill : kills) {
         ASSERT_EQ(SaveStoreFile(file, oldStore), 1);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        tarvelon::testing::ChildProcess child = tarvelon::testing::ChildProcess::Fork([&] {
             DyingIo io(kill.moment, kill.limit);
             ProfileStore copy = newStore.Clone();
             SaveStoreFile(file, copy, io);
-            _exit(0); // not reached: the writer kills the process
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            return 0; // not reached: the writer kills the process
+        });
+        ASSERT_TRUE(child.Running());
+        ASSERT_EQ(child.Wait().signal, SIGKILL);
         const auto bytes = ReadBytes(file);
         EXPECT_EQ(bytes, kill.expectNew ? newBytes : oldBytes)
             << "moment " << static_cast<int>(kill.moment) << " limit " << kill.limit;

@@ -1,57 +1,36 @@
 // tarvelonctl backup, restore and dump as a user runs them: the real
 // transport library talking to a tarvelon-vkbd process over its socket.
+#include "ChildProcess.h"
 #include "StoreTestSupport.h"
+#include "WaitFor.h"
 #include "profiles/StoreCodec.h"
 #include "profiles/StoreFile.h"
 
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace tarvelon::profiles::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome
-{
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+// tarvelonctl's exit code for a file it cannot use.
+constexpr int kExitFile = 4;
+
+using Outcome = tarvelon::testing::RunResult;
+using tarvelon::testing::ChildProcess;
 
 std::string ReadText(const fs::path& file)
 {
-    const auto bytes = ReadBytes(file);
-    return std::string(bytes.begin(), bytes.end());
+    return tarvelon::testing::ReadOutput(file);
 }
 
-// Starts a program from the program folder with its output in files.
-pid_t Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err)
+// A program of the program folder with its arguments.
+std::vector<std::string> Program(std::vector<std::string> args)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argv = args;
-    argv[0] = (fs::path(TARVELON_PROGRAM_DIR) / args[0]).string();
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) {
-        pointers.push_back(arg.data());
-    }
-    pointers.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    args[0] = (fs::path(TARVELON_PROGRAM_DIR) / args[0]).string();
+    return args;
 }
 
 class ToolEndToEnd : public TempFolderTest
@@ -67,37 +46,25 @@ protected:
         m_socket = FileIn("vkbd.sock");
         setenv("USBBRIDGE_BACKEND", "virtual", 1);
         setenv("TARVELON_VKBD_SOCKET", m_socket.c_str(), 1);
-        m_daemon = Spawn({"tarvelon-vkbd", "serve", "--socket", m_socket.string(), "--state",
-                          FileIn("vkbd.state").string()},
-                         FileIn("vkbd.out"), FileIn("vkbd.err"));
-        ASSERT_GT(m_daemon, 0);
-        for (int i = 0; i < 100 && !fs::exists(m_socket); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_TRUE(fs::exists(m_socket)) << ReadText(FileIn("vkbd.err"));
+        m_daemon = ChildProcess::Spawn(Program({"tarvelon-vkbd", "serve", "--socket", m_socket.string(),
+                                                "--state", FileIn("vkbd.state").string()}),
+                                       {{}, FileIn("vkbd.out"), FileIn("vkbd.err")});
+        ASSERT_TRUE(m_daemon.Running());
+        ASSERT_TRUE(tarvelon::testing::WaitFor([&] { return fs::exists(m_socket); }, std::chrono::seconds(5),
+                                               std::chrono::milliseconds(50)))
+            << ReadText(FileIn("vkbd.err"));
     }
 
     void TearDown() override
     {
-        if (m_daemon > 0) {
-            kill(m_daemon, SIGTERM);
-            int status = 0;
-            waitpid(m_daemon, &status, 0);
-        }
+        m_daemon.Stop();
         TempFolderTest::TearDown();
     }
 
     Outcome Run(const std::vector<std::string>& args)
     {
-        Outcome outcome;
-        const pid_t pid = Spawn(args, FileIn("run.out"), FileIn("run.err"));
-        EXPECT_GT(pid, 0);
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            outcome.exitCode = WEXITSTATUS(status);
-        }
-        outcome.out = ReadText(FileIn("run.out"));
-        outcome.err = ReadText(FileIn("run.err"));
+        Outcome outcome = tarvelon::testing::RunToEnd(Program(args), Folder());
+        EXPECT_TRUE(outcome.started);
         return outcome;
     }
 
@@ -132,7 +99,7 @@ protected:
     }
 
     fs::path m_socket;
-    pid_t m_daemon = -1;
+    ChildProcess m_daemon;
 };
 
 TEST_F(ToolEndToEnd, RestoredBackupComesBackThroughBackupAndDump)
@@ -181,14 +148,48 @@ TEST_F(ToolEndToEnd, RefusedFilesWriteNothingToTheKeyboard)
 
     for (const char* name : {"bad-checksum.fwc", "cut.fwc", "missing.fwc"}) {
         const Outcome outcome = Run({"tarvelonctl", "restore", FileIn(name).string()});
-        EXPECT_EQ(outcome.exitCode, 2) << name;
+        EXPECT_EQ(outcome.exitCode, kExitFile) << name;
         EXPECT_NE(outcome.err.find(FileIn(name).string()), std::string::npos) << outcome.err;
         EXPECT_NE(outcome.err.find("nothing was written"), std::string::npos) << outcome.err;
     }
     EXPECT_EQ(KeyboardWrites(), 0u);
     const Outcome dump = Run({"tarvelonctl", "dump", FileIn("cut.fwc").string()});
-    EXPECT_EQ(dump.exitCode, 2);
+    EXPECT_EQ(dump.exitCode, kExitFile);
     EXPECT_NE(dump.err.find("shorter than its header says"), std::string::npos) << dump.err;
+}
+
+// A file that cannot be read is the file's fault, not a missing keyboard: its
+// own exit code, and a message with the path and the system's reason.
+TEST_F(ToolEndToEnd, UnreadableFilesAreNamedWithTheReason)
+{
+    fs::create_directory(FileIn("folder.fwc"));
+    struct Case
+    {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {{"missing.fwc", "No such file or directory"}, {"folder.fwc", "Is a directory"}};
+    KeyboardWrites();
+    for (const Case& row : cases) {
+        for (const char* command : {"restore", "dump"}) {
+            const Outcome outcome = Run({"tarvelonctl", command, FileIn(row.name).string()});
+            EXPECT_EQ(outcome.exitCode, kExitFile) << command << " " << row.name;
+            EXPECT_NE(outcome.err.find("cannot read " + FileIn(row.name).string() + ": " + row.reason),
+                      std::string::npos)
+                << outcome.err;
+        }
+    }
+    EXPECT_EQ(KeyboardWrites(), 0u);
+
+    const Outcome backup = Run({"tarvelonctl", "backup", FileIn("none/out.fwc").string()});
+    EXPECT_EQ(backup.exitCode, kExitFile);
+    EXPECT_NE(
+        backup.err.find("cannot write " + FileIn("none/out.fwc").string() + ": No such file or directory"),
+        std::string::npos)
+        << backup.err;
+
+    const Outcome help = Run({"tarvelonctl", "--help"});
+    EXPECT_NE(help.out.find("  4  the named file cannot be read or written"), std::string::npos) << help.out;
 }
 
 TEST_F(ToolEndToEnd, BackupWithoutAKeyboardWritesNoFile)

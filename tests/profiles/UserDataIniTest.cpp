@@ -74,8 +74,16 @@ TEST_F(UserDataIniTest, MalformedColoursReadAsTheDefault)
         {1, {PackColor(10, 20, 30), true}}, {2, KeyLight{}}, {3, KeyLight{}}, {4, KeyLight{}},
         {5, {PackColor(7, 8, 9), true}},
     };
+    std::vector<int> positions;
     for (const Case& c : cases) {
         EXPECT_EQ(light.KeyColor(0, c.position), c.expected) << c.position;
+        positions.push_back(c.position);
+    }
+    // Read all at once, the entries come out the same.
+    const std::vector<KeyLight> all = light.KeyColors(0, positions);
+    ASSERT_EQ(all.size(), std::size(cases));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i], cases[i].expected) << cases[i].position;
     }
     EXPECT_EQ(light.JColor(0), 0u);
     EXPECT_EQ(light.Color(0), PackColor(4, 5, 6));

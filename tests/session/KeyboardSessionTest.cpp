@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -498,6 +500,36 @@ TEST_F(KeyboardSessionTest, AutomaticSwitchingGoesThroughTheSessionWithoutAsking
     EXPECT_EQ(session->ActiveSlot(), 0);
     EXPECT_TRUE(Shown().empty());
     session->SetSlotWatch({});
+}
+
+TEST(KeyboardSessionStop, StopEndsAConnectionRunWaitingForTheUiThread)
+{
+    TestApp();
+    TestKeyboard keyboard;
+    KeyTexts texts;
+    platform::ScriptedPrompt prompt;
+    const fs::path data = fs::path(std::getenv("XDG_DATA_HOME")) / "stop";
+    KeyboardSession session(SessionServices{
+        .programFolder = TARVELON_PROGRAM_DIR,
+        .userPaths = profiles::UserPaths::Under(data, TARVELON_PROGRAM_DIR),
+        .texts = texts,
+        .prompt = prompt,
+        .bindTransport =
+            [&] {
+                device::BindResult bound;
+                bound.transport = keyboard.Functions();
+                bound.ok = bound.transport.Init(0) > 0;
+                return bound;
+            },
+    });
+    std::string error;
+    ASSERT_TRUE(session.Start(error)) << error;
+    session.SetInitDone();
+    // The first run reads the keyboard, then waits for this thread, which runs no events.
+    ASSERT_TRUE(testing::WaitFor([&] { return keyboard.Count(device::CommandCode::ReadInfo) > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::future<void> stopped = std::async(std::launch::async, [&] { session.Stop(); });
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
 
 } // namespace

@@ -7,32 +7,18 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
 namespace tarvelon::testing {
 
-// The one QApplication of a test program, created after HOME and the XDG
-// folders point into a temporary folder, so no test touches the user's files.
+// The one QApplication of a test program. HOME and the XDG folders already
+// point into a temporary folder (tests/support/IsolatedHome.cpp), so no test
+// touches the user's files.
 inline QApplication& TestApp()
 {
-    static QTemporaryDir home;
-    static bool prepared = [] {
-        const QByteArray base = home.path().toUtf8();
-        for (const char* name :
-             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
-            const QByteArray folder = base + "/" + name;
-            QDir().mkpath(QString::fromUtf8(folder));
-            QFile::setPermissions(QString::fromUtf8(folder),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            setenv(name, folder.constData(), 1);
-        }
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return true;
-    }();
-    (void)prepared;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "tarvelon-test";
     static char* argv[] = {name, nullptr};

@@ -3,6 +3,7 @@
 #include "FirmwareModel.h"
 #include "UsbBridge.h"
 #include "VkbdServer.h"
+#include "WaitFor.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -407,8 +408,7 @@ TEST_F(BridgeTest, StatusWritesReachTheKeyboardAndCanBeCancelled)
     ASSERT_EQ(StatusWrite({0x05, 0x03}, &unit), 1);
     EXPECT_NE(unit, 0u);
     const std::vector<std::uint8_t> expected{0x05, 0x03};
-    for (int i = 0; i < 200 && m_server->Model().LastStatusWrite() != expected; ++i)
-        std::this_thread::sleep_for(5ms);
+    tarvelon::testing::WaitFor([&] { return m_server->Model().LastStatusWrite() == expected; }, 1s, 5ms);
     EXPECT_EQ(m_server->Model().LastStatusWrite(), expected);
     EXPECT_EQ(Lib().DeleteRequestFromUnitId(unit), 1);
     EXPECT_EQ(Lib().DeleteRequestFromUnitId(unit), 0);

@@ -1,29 +1,25 @@
 // tarvelon-vkbd as other tools use it: the real executable, `serve` in the
 // background and `ctl` commands against it, with a bridge-side connection
 // speaking the cable protocol where the keyboard's behaviour is checked.
+#include "ChildProcess.h"
 #include "FirmwareModel.h"
 #include "HexText.h"
 #include "ReportBuilder.h"
+#include "WaitFor.h"
 #include "device/usbbridge/VkbdWire.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace tarvelon::vkbd {
 namespace {
@@ -34,50 +30,20 @@ using namespace std::chrono_literals;
 
 const std::string kProgram = std::string(TARVELON_PROGRAM_DIR) + "/tarvelon-vkbd";
 
-struct RunResult
-{
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using tarvelon::testing::ChildProcess;
+using tarvelon::testing::RunResult;
 
 std::string ReadFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return tarvelon::testing::ReadOutput(path);
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err)
+// tarvelon-vkbd with the given arguments.
+std::vector<std::string> Vkbd(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(kProgram.c_str()));
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-// Waits up to the limit; kills the process when it is exceeded.
-int WaitExit(pid_t pid, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> argv{kProgram};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
 }
 
 class VkbdCli : public ::testing::Test
@@ -100,14 +66,7 @@ protected:
 
     RunResult Run(std::vector<std::string> args)
     {
-        const fs::path out = m_dir / "out.txt", err = m_dir / "err.txt";
-        const pid_t pid = Spawn(args, out, err);
-        RunResult r;
-        if (pid > 0)
-            r.exitCode = WaitExit(pid, 10s);
-        r.out = ReadFile(out);
-        r.err = ReadFile(err);
-        return r;
+        return tarvelon::testing::RunToEnd(Vkbd(args), m_dir, {}, 10s);
     }
     RunResult Ctl(std::vector<std::string> words)
     {
@@ -119,26 +78,23 @@ protected:
     {
         std::vector<std::string> args{"serve", "--socket", m_socket};
         args.insert(args.end(), extra.begin(), extra.end());
-        m_serve = Spawn(args, m_dir / "serve-out.txt", m_dir / "serve-err.txt");
-        ASSERT_GT(m_serve, 0);
-        for (int i = 0; i < 500; ++i) {
-            const int fd = wire::ConnectSocket(m_socket);
-            if (fd >= 0) {
-                ::close(fd);
-                return;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        FAIL() << "serve did not come up: " << ReadFile(m_dir / "serve-err.txt");
+        m_serve = ChildProcess::Spawn(Vkbd(args), {{}, m_dir / "serve-out.txt", m_dir / "serve-err.txt"});
+        ASSERT_TRUE(m_serve.Running());
+        const bool listening = tarvelon::testing::WaitFor(
+            [&] {
+                const int fd = wire::ConnectSocket(m_socket);
+                if (fd >= 0)
+                    ::close(fd);
+                return fd >= 0;
+            },
+            5s, 10ms);
+        ASSERT_TRUE(listening) << "serve did not come up: " << ReadFile(m_dir / "serve-err.txt");
     }
     int StopServe()
     {
-        if (m_serve <= 0)
+        if (!m_serve.Running())
             return -1;
-        ::kill(m_serve, SIGTERM);
-        const int code = WaitExit(m_serve, 10s);
-        m_serve = -1;
-        return code;
+        return m_serve.Stop(SIGTERM, 10s).code;
     }
 
     // A bridge-side connection: greeted, with the keyboard's presence read.
@@ -184,7 +140,7 @@ protected:
 
     fs::path m_dir;
     std::string m_socket;
-    pid_t m_serve = -1;
+    ChildProcess m_serve;
     std::vector<int> m_cables;
     std::map<int, wire::FrameDecoder> m_decoders;
 };

@@ -1,5 +1,6 @@
 #include "PanelArt.h"
 
+#include "AppIcon.h"
 #include "SkinLayout.h"
 #include "Theme.h"
 
@@ -238,35 +239,20 @@ QImage BusyFrame(const QImage& background, const Rect& r, int n)
     return img;
 }
 
-QImage Icon(int size, const QColor& accent, bool withBadge, const QColor& badge, bool appTile)
+// Tray icons: the emblem fills the icon; a dark disc behind keeps it readable
+// on light and dark panels alike. A badge marks the states.
+QImage TrayIcon(const QColor& accent, bool withBadge, const QColor& badge)
 {
+    const int size = 64;
     QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
     const qreal s = size;
-    if (appTile) {
-        QLinearGradient tile(0, 0, 0, s);
-        tile.setColorAt(0, QColor(34, 40, 49));
-        tile.setColorAt(1, QColor(13, 16, 20));
-        p.setPen(QPen(QColor(60, 70, 82), s / 128.0));
-        p.setBrush(tile);
-        p.drawRoundedRect(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88), s * 0.2, s * 0.2);
-        QRadialGradient glow(QPointF(s / 2, s / 2), s * 0.4);
-        glow.setColorAt(0, WithAlpha(accent, 70));
-        glow.setColorAt(1, WithAlpha(accent, 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(glow);
-        p.drawEllipse(QPointF(s / 2, s / 2), s * 0.4, s * 0.4);
-        DrawEmblem(p, QRectF(s * 0.22, s * 0.22, s * 0.56, s * 0.56), accent);
-    } else {
-        // Tray icons: the emblem fills the icon; a dark disc behind keeps it
-        // readable on light and dark panels alike.
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(14, 17, 21, 235));
-        p.drawEllipse(QRectF(s * 0.02, s * 0.02, s * 0.96, s * 0.96));
-        DrawEmblem(p, QRectF(s * 0.14, s * 0.12, s * 0.72, s * 0.76), accent);
-    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(14, 17, 21, 235));
+    p.drawEllipse(QRectF(s * 0.02, s * 0.02, s * 0.96, s * 0.96));
+    DrawEmblem(p, QRectF(s * 0.14, s * 0.12, s * 0.72, s * 0.76), accent);
     if (withBadge) {
         const QPointF c(s * 0.78, s * 0.78);
         p.setPen(QPen(QColor(14, 17, 21), s * 0.05));
@@ -346,11 +332,11 @@ QImage ArrowSprite(const QImage& mainScene)
 std::vector<NamedImage> Icons()
 {
     return {
-        {"icon128.png", Icon(64, QColor(120, 130, 142), true, QColor(110, 118, 128), false)},
-        {"icon141.png", Icon(64, kAccent, false, {}, false)},
-        {"icon142.png", Icon(64, kAccent2, true, kAccent2, false)},
-        {"tarvelon.png", Icon(256, kAccent, false, {}, true)},
-        {"tarvelon_512.png", Icon(512, kAccent, false, {}, true)},
+        {"icon128.png", TrayIcon(QColor(120, 130, 142), true, QColor(110, 118, 128))},
+        {"icon141.png", TrayIcon(kAccent, false, {})},
+        {"icon142.png", TrayIcon(kAccent2, true, kAccent2)},
+        {"tarvelon.png", AppIcon(256, kAccent)},
+        {"tarvelon_512.png", AppIcon(512, kAccent)},
     };
 }
 

@@ -1,5 +1,6 @@
 #include "SkinWriter.h"
 
+#include "AppIcon.h"
 #include "IniWriter.h"
 #include "PanelArt.h"
 #include "Scene.h"
@@ -157,6 +158,33 @@ WriteResult WriteSkin(const QString& dir)
         if (WriteResult r = SaveImage(out, QString::fromStdString(image.fileName), image.image); !r.ok) {
             return r;
         }
+    }
+    return {};
+}
+
+WriteResult WriteThemeIcons(const QString& dir, const QString& name)
+{
+    const QDir root(dir);
+    for (const int size : {48, 64, 128, 256}) {
+        const QString folder = QStringLiteral("hicolor/%1x%1/apps").arg(size);
+        if (!root.mkpath(folder)) {
+            return Fail(QStringLiteral("cannot create ") + root.filePath(folder));
+        }
+        if (WriteResult r = SaveImage(QDir(root.filePath(folder)), name + QStringLiteral(".png"),
+                                      AppIcon(size, palette::kAccent));
+            !r.ok) {
+            return r;
+        }
+    }
+    const QString scalable = QStringLiteral("hicolor/scalable/apps");
+    if (!root.mkpath(scalable)) {
+        return Fail(QStringLiteral("cannot create ") + root.filePath(scalable));
+    }
+    QFile svg(QDir(root.filePath(scalable)).filePath(name + QStringLiteral(".svg")));
+    const QByteArray document = AppIconSvg(palette::kAccent);
+    if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate) || svg.write(document) != document.size() ||
+        !svg.flush()) {
+        return Fail(QStringLiteral("cannot write ") + svg.fileName());
     }
     return {};
 }

@@ -25,6 +25,11 @@ WriteResult WriteSkinIniFiles(const QString& dir);
 // byte with those in dir; not ok when one is missing or differs.
 WriteResult CheckSkinIniFiles(const QString& dir);
 
+// The application icon for the desktop's icon theme, named name:
+// hicolor/<n>x<n>/apps/name.png for each size the desktop asks for, and
+// hicolor/scalable/apps/name.svg, under dir.
+WriteResult WriteThemeIcons(const QString& dir, const QString& name);
+
 // PNG previews of the four dialogs as they look with their pictures in place.
 WriteResult WritePreviews(const QString& dir);
 

@@ -211,30 +211,45 @@ void DrawDivider(QPainter& p, int x1, int x2, int y)
     p.fillRect(QRect(x1, y + 1, x2 - x1, 1), h);
 }
 
-void DrawEmblem(QPainter& p, const QRectF& r, const QColor& accent)
+EmblemShape EmblemGeometry(const QRectF& r)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
+    EmblemShape e;
     const QPointF c = r.center();
     const qreal radius = std::min(r.width(), r.height()) / 2.0;
-    QPolygonF hex;
     for (int i = 0; i < 6; ++i) {
         const qreal a = (60.0 * i - 90.0) * M_PI / 180.0;
-        hex << QPointF(c.x() + radius * std::cos(a), c.y() + radius * std::sin(a));
+        e.hexagon << QPointF(c.x() + radius * std::cos(a), c.y() + radius * std::sin(a));
     }
-    QLinearGradient fill(r.topLeft(), r.bottomRight());
-    fill.setColorAt(0, WithAlpha(accent, 70));
-    fill.setColorAt(1, WithAlpha(accent, 10));
-    p.setBrush(fill);
-    p.setPen(QPen(accent, std::max<qreal>(1.5, radius / 9.0), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.drawPolygon(hex);
+    e.stroke = std::max<qreal>(1.5, radius / 9.0);
     // A stylised T: a keycap bar over a stem.
     const qreal u = radius / 6.0;
+    e.bar = QRectF(c.x() - 3.2 * u, c.y() - 2.6 * u, 6.4 * u, 1.7 * u);
+    e.stem = QRectF(c.x() - 0.85 * u, c.y() - 0.6 * u, 1.7 * u, 4.0 * u);
+    e.corner = 0.4 * u;
+    return e;
+}
+
+void DrawEmblem(QPainter& p, const QRectF& r, const QColor& accent)
+{
+    const EmblemShape e = EmblemGeometry(r);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QLinearGradient fill(r.topLeft(), r.bottomRight());
+    fill.setColorAt(0, WithAlpha(accent, kEmblemFillAlphaFrom));
+    fill.setColorAt(1, WithAlpha(accent, kEmblemFillAlphaTo));
+    p.setBrush(fill);
+    p.setPen(QPen(accent, e.stroke, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.drawPolygon(e.hexagon);
     p.setPen(Qt::NoPen);
-    p.setBrush(accent.lighter(115));
-    p.drawRoundedRect(QRectF(c.x() - 3.2 * u, c.y() - 2.6 * u, 6.4 * u, 1.7 * u), 0.4 * u, 0.4 * u);
-    p.drawRoundedRect(QRectF(c.x() - 0.85 * u, c.y() - 0.6 * u, 1.7 * u, 4.0 * u), 0.4 * u, 0.4 * u);
+    p.setBrush(EmblemInk(accent));
+    p.drawRoundedRect(e.bar, e.corner, e.corner);
+    p.drawRoundedRect(e.stem, e.corner, e.corner);
     p.restore();
+}
+
+QColor EmblemInk(const QColor& accent)
+{
+    return accent.lighter(115);
 }
 
 void DrawGlyph(QPainter& p, const QRectF& r, std::string_view name, const QColor& colour)

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 #include <QRect>
 
 namespace tarvelon::skingen {
@@ -50,6 +51,22 @@ void DrawWell(QPainter& p, const QRect& r, int radius = 5);
 void DrawDivider(QPainter& p, int x1, int x2, int y);
 // Brand mark: hexagon with a keycap inside, in the accent colour.
 void DrawEmblem(QPainter& p, const QRectF& r, const QColor& accent);
+
+// The brand mark's shapes in r, shared by the painter and the SVG icon writer
+// so that the scalable icon is the same drawing as the pictures.
+struct EmblemShape
+{
+    QPolygonF hexagon;
+    qreal stroke = 0; // outline of the hexagon, mitred
+    QRectF bar, stem; // the keycap T
+    qreal corner = 0; // radius of the T's corners
+};
+EmblemShape EmblemGeometry(const QRectF& r);
+// The hexagon's fill runs diagonally from this alpha of the accent to the next.
+inline constexpr int kEmblemFillAlphaFrom = 70;
+inline constexpr int kEmblemFillAlphaTo = 10;
+// Colour of the keycap T.
+QColor EmblemInk(const QColor& accent);
 
 void DrawKeycap(QPainter& p, const QRect& r, std::string_view legend, Face face, const QColor& accent);
 void DrawButton(QPainter& p, const QRect& r, std::string_view legend, Kind kind, Face face);

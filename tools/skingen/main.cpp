@@ -11,8 +11,9 @@ namespace {
 
 int Usage()
 {
-    std::fputs("usage: skingen --out DIR | --check DIR | --preview DIR\n"
+    std::fputs("usage: skingen --out DIR | --icons DIR | --check DIR | --preview DIR\n"
                "  --out DIR      write the whole skin into DIR\n"
+               "  --icons DIR    write the desktop icon theme's sizes of the program icon into DIR\n"
                "  --check DIR    exit 1 when DIR's skin INI files differ from the layout table\n"
                "  --preview DIR  write PNG previews of the skinned dialogs into DIR\n",
                stderr);
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
     WriteResult result;
     if (std::strcmp(argv[1], "--out") == 0) {
         result = WriteSkin(dir);
+    } else if (std::strcmp(argv[1], "--icons") == 0) {
+        result = WriteThemeIcons(dir, QStringLiteral(TARVELON_APP_ID));
     } else if (std::strcmp(argv[1], "--check") == 0) {
         result = CheckSkinIniFiles(dir);
         if (!result.ok) {

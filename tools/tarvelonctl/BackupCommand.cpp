@@ -1,6 +1,7 @@
 // tarvelonctl backup: the attached keyboard's key assignments and macros, as a
 // profile file the program can restore.
 #include "Commands.h"
+#include "platform/Paths.h"
 #include "profiles/KeyboardSync.h"
 #include "profiles/LanguageFileTexts.h"
 #include "profiles/StoreFile.h"
@@ -16,6 +17,11 @@ int RunBackup(std::span<const std::string_view> args, ToolContext& context)
         return kExitSetup;
     }
     const std::filesystem::path file(args[0]);
+    // A path that cannot take the file is refused before the keyboard is read.
+    if (const std::string why = UnwritableReason(file); !why.empty()) {
+        context.Err() << "tarvelonctl: cannot write " << file.string() << ": " << why << "\n";
+        return kExitFile;
+    }
     int exitCode = kExitOk;
     device::DeviceLink* link = context.AttachedKeyboard(exitCode);
     if (link == nullptr) {
@@ -30,7 +36,7 @@ int RunBackup(std::span<const std::string_view> args, ToolContext& context)
         context.Err()
             << "tarvelonctl: the keyboard's default key map could not be read; using the built-in one\n";
     }
-    const profiles::LanguageFileTexts texts(device::ProgramDir() / "Lang0409.ini");
+    const profiles::LanguageFileTexts texts(platform::ProgramFolder() / "Lang0409.ini");
     profiles::DeviceLinkPort port(*link);
     if (profiles::BuildStoreFileFromKeyboard(port, defaultMap, texts, file) != 1) {
         context.Err()

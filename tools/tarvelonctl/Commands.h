@@ -5,7 +5,9 @@
 
 #include "ToolContext.h"
 
+#include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tarvelon::tools {
@@ -15,6 +17,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitSetup = 1;      // usage error, or the transport library cannot be loaded
 inline constexpr int kExitNoKeyboard = 2; // no keyboard attached
 inline constexpr int kExitDevice = 3;     // the keyboard did not do what was asked
+inline constexpr int kExitFile = 4;       // the named file cannot be read or written, or is no profile file
 
 // A subcommand: its arguments (after the subcommand's name) and the shared context; returns the exit code.
 using CommandMain = int (*)(std::span<const std::string_view> args, ToolContext& context);
@@ -28,6 +31,11 @@ struct Command
 };
 
 std::span<const Command> Commands();
+
+// Why `file` cannot be read, in the system's words ("Permission denied"); empty when it can.
+std::string UnreadableReason(const std::filesystem::path& file);
+// Why no file can be written at `file`; empty when nothing stands in the way yet.
+std::string UnwritableReason(const std::filesystem::path& file);
 
 int RunInfo(std::span<const std::string_view> args, ToolContext& context);
 int RunBackup(std::span<const std::string_view> args, ToolContext& context);

@@ -1,5 +1,6 @@
 // tarvelonctl dump: a readable listing of a profile store file or backup.
 #include "Commands.h"
+#include "platform/Paths.h"
 #include "profiles/BackupFile.h"
 #include "profiles/LanguageFileTexts.h"
 #include "profiles/StoreFile.h"
@@ -31,15 +32,16 @@ int RunDump(std::span<const std::string_view> args, ToolContext& context)
     std::string error;
     const std::optional<profiles::ProfileStore> store = profiles::ReadStoreFile(file, &error);
     if (!store) {
-        context.Err() << "tarvelonctl: cannot read " << file.string() << " as a profile file: " << error
-                      << "\n";
-        return kExitNoKeyboard;
+        const std::string why = UnreadableReason(file);
+        context.Err() << "tarvelonctl: cannot read " << file.string()
+                      << (why.empty() ? " as a profile file: " + error : ": " + why) << "\n";
+        return kExitFile;
     }
     if (profiles::CheckBackupFile(file).headerFailed) {
         context.Err() << "tarvelonctl: warning: the header of " << file.string()
                       << " fails the backup checks; the program would refuse to restore it\n";
     }
-    const profiles::LanguageFileTexts texts(device::ProgramDir() / "Lang0409.ini");
+    const profiles::LanguageFileTexts texts(platform::ProgramFolder() / "Lang0409.ini");
     context.Out() << (json ? profiles::ListStoreJson(*store, texts) : profiles::ListStoreText(*store, texts));
     return kExitOk;
 }

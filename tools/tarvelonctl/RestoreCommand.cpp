@@ -1,6 +1,7 @@
 // tarvelonctl restore: a profile backup back onto the attached keyboard (all
 // three slots and the macros), checked before anything is written.
 #include "Commands.h"
+#include "platform/Paths.h"
 #include "profiles/BackupFile.h"
 #include "profiles/BackupRestore.h"
 #include "profiles/LanguageFileTexts.h"
@@ -38,16 +39,21 @@ int RunRestore(std::span<const std::string_view> args, ToolContext& context)
         return kExitSetup;
     }
     const std::filesystem::path file(args[0]);
-    const profiles::LanguageFileTexts texts(device::ProgramDir() / "Lang0409.ini");
+    const profiles::LanguageFileTexts texts(platform::ProgramFolder() / "Lang0409.ini");
     StreamPrompt prompt(context.Err());
 
     // Refuse a bad file before the keyboard is even opened.
+    if (const std::string why = UnreadableReason(file); !why.empty()) {
+        context.Err() << "tarvelonctl: cannot read " << file.string() << ": " << why
+                      << "; nothing was written\n";
+        return kExitFile;
+    }
     std::string reason;
     if (profiles::ValidateBackupFile(file, prompt, texts) != profiles::BACKUP_VALID ||
         !profiles::ReadStoreFile(file, &reason)) {
         context.Err() << "tarvelonctl: " << file.string() << " is not a profile backup that can be restored"
                       << (reason.empty() ? std::string() : " (" + reason + ")") << "; nothing was written\n";
-        return kExitNoKeyboard;
+        return kExitFile;
     }
     int exitCode = kExitOk;
     device::DeviceLink* link = context.AttachedKeyboard(exitCode);
@@ -71,7 +77,7 @@ int RunRestore(std::span<const std::string_view> args, ToolContext& context)
         stores, profiles::UserPaths::FromEnvironment(), port, prompt, texts, defaultMap};
     const profiles::RestoreResult result = profiles::Restore(services, file);
     if (!result.restored) {
-        return kExitNoKeyboard;
+        return kExitFile; // refused by the same checks; the prompt text said why
     }
     if (result.uploaded != 1) {
         context.Err() << "tarvelonctl: the keyboard did not take the restored profiles\n";

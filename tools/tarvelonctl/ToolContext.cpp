@@ -1,6 +1,7 @@
 #include "ToolContext.h"
 
 #include "Commands.h"
+#include "platform/Paths.h"
 
 #include <ostream>
 
@@ -21,7 +22,7 @@ device::DeviceLink* ToolContext::Link()
     if (m_bindTried)
         return m_link.get();
     m_bindTried = true;
-    device::BindResult bound = device::LoadTransport(device::ProgramDir());
+    device::BindResult bound = device::LoadTransport(platform::ProgramFolder());
     if (!bound.ok) {
         m_err << "tarvelonctl: " << bound.error << "\n";
         return nullptr;

@@ -16,6 +16,13 @@ void PrintUsage(std::ostream& out)
         out << "  " << head << std::string(head.size() < 20 ? 20 - head.size() : 1, ' ') << command.summary
             << "\n";
     }
+    using namespace tarvelon::tools;
+    out << "\nExit codes:\n"
+        << "  " << kExitOk << "  done\n"
+        << "  " << kExitSetup << "  usage error, or the transport library cannot be loaded\n"
+        << "  " << kExitNoKeyboard << "  no Nivora-X1 keyboard is attached\n"
+        << "  " << kExitDevice << "  the keyboard did not do what was asked\n"
+        << "  " << kExitFile << "  the named file cannot be read or written, or is not a profile file\n";
 }
 
 } // namespace

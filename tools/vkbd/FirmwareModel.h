@@ -169,7 +169,7 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// The state file: written atomically (temporary file, fsync, rename). Both
+// The state file: written atomically (platform::WriteFileAtomically). Both
 // return false with a message on failure; LoadStateFile fails for a missing
 // file too, so a caller that accepts a first run checks for the file first.
 bool SaveStateFile(const FirmwareModel& model, const std::string& path, std::string& error);

@@ -1,5 +1,6 @@
 // The state file of the virtual keyboard: its memory between runs.
 #include "FirmwareModel.h"
+#include "platform/FileIo.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,44 +18,17 @@ std::string Describe(const std::string& what, const std::string& path)
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 bool SaveStateFile(const FirmwareModel& model, const std::string& path, std::string& error)
 {
-    const std::vector<std::uint8_t> image = model.SaveState();
-    // Write beside the target and rename over it, so a crash or a full disk
-    // never leaves a half-written state file behind.
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = Describe("cannot create", temp);
-        return false;
-    }
-    const bool written = WriteAll(fd, image.data(), image.size()) && ::fsync(fd) == 0;
+    // Written beside the target and renamed over it, so a crash or a full disk
+    // never leaves a half-written state file behind. A new one is the user's
+    // alone, as the keyboard's memory holds their key maps and macros.
+    const platform::FileResult written =
+        platform::WriteFileAtomically(path, model.SaveState(), platform::SystemFileIo(), 0600u);
     if (!written) {
-        error = Describe("cannot write", temp);
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    ::close(fd);
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        error = Describe("cannot replace", path);
-        ::unlink(temp.c_str());
+        error = written.message;
         return false;
     }
     return true;

@@ -3,10 +3,12 @@
 
 #include "platform/InstanceChannel.h"
 #include "platform/NamedEvents.h"
+#include "platform/QtPrompts.h"
 #include "platform/ShellOpen.h"
 #include "skin/Language.h"
 #include "skin/PngButton.h"
 #include "ui/main/AboutDialog.h"
+#include "ui/main/LightingPanelView.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialogPrivate.h"
 #include "ui/main/WindowMessages.h"
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -47,12 +50,21 @@ bool ShapedWindowsOffered()
            platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
-// The lighting panel's own widgets on the dark panel.
-constexpr const char* kPanelStyle =
-    "QLabel { color: #d8dde6; background: transparent; }"
-    "QComboBox { background: #15181d; color: #e6e6e6; border: 1px solid #2f3540; "
-    "border-radius: 3px; padding-left: 6px; }"
-    "QToolButton { background: transparent; border: none; }";
+// The lighting panel's own widgets on the dark panel: one palette, no style
+// sheet, so that fifty more widgets cost the start next to nothing.
+QPalette PanelPalette(const QPalette& base)
+{
+    QPalette palette = base;
+    const QColor text(0xd8, 0xdd, 0xe6);
+    const QColor field(0x15, 0x18, 0x1d);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Base, field);
+    palette.setColor(QPalette::Button, field);
+    palette.setColor(QPalette::Window, field);
+    return palette;
+}
 
 } // namespace
 
@@ -128,8 +140,11 @@ bool CTarvelonDlg::OnInitDialog()
     // web address is taken.
     m_linkAddress = WebAddressOr(Skin().Link(kDefaultLink), kDefaultLink);
 
+    m_colorDialogs = std::make_unique<platform::QtColorDialogs>(this);
     CreateControls();
     SkinControls();
+    m_lighting = new LightingPanelView(*this, m_session, m_services.language, m_session.UserPaths());
+    m_lighting->Bind();
 
     // No taskbar button while hidden; the instance socket makes the window
     // reachable by a second start.
@@ -160,6 +175,7 @@ skin::CPngButton* CTarvelonDlg::Button(int id) const
 
 void CTarvelonDlg::CreateControls()
 {
+    const QPalette panel = PanelPalette(palette());
     for (const MainControl& c : MainControls()) {
         QWidget* widget = nullptr;
         switch (c.kind) {
@@ -186,7 +202,7 @@ void CTarvelonDlg::CreateControls()
         case ControlKind::Picture: {
             auto* picture = new QToolButton(this);
             picture->setAutoRaise(true);
-            connect(picture, &QToolButton::clicked, this, [this, id = c.id] { OnCommand(id); });
+            // Registering the control routes its clicks to OnCommand.
             widget = picture;
             break;
         }
@@ -205,12 +221,12 @@ void CTarvelonDlg::CreateControls()
             break;
         }
         case ControlKind::ColourButton:
-            widget = new uikit::CSkinColorButton(nullptr, this);
+            widget = new uikit::CSkinColorButton(m_colorDialogs.get(), this);
             break;
         }
         widget->setObjectName(QStringLiteral("control_%1").arg(c.id));
         if (c.kind >= ControlKind::Label)
-            widget->setStyleSheet(QString::fromLatin1(kPanelStyle));
+            widget->setPalette(panel);
         widget->setEnabled(c.enabled);
         widget->setVisible(c.shown);
         AddControl(c.id, widget);
@@ -332,10 +348,13 @@ int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam
         if (m_about)
             m_about->Dispatch(message, wParam, lParam);
         ApplyLanguage();
+        if (m_lighting)
+            m_lighting->Reload();
         return 1;
     case UM_SLIDER:
-        // The brightness and speed sliders belong to the lighting panel.
-        return 0;
+        if (m_lighting)
+            m_lighting->OnSlider(static_cast<int>(wParam), static_cast<int>(lParam));
+        return 1;
     case UM_DETACHED:
         m_session.OnDetached();
         return 1;
@@ -457,6 +476,8 @@ void CTarvelonDlg::OnCommand(int id)
     default:
         if (id >= session::kMenuDefault && id <= session::kMenuLastCommand)
             m_session.OnProfileMenuCommand(id);
+        else if (m_lighting)
+            m_lighting->OnCommand(id);
         break;
     }
 }

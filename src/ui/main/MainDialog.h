@@ -26,6 +26,7 @@ namespace tarvelon::platform {
 class InstanceServer;
 class NamedEventSet;
 class Prompt;
+class QtColorDialogs;
 class Shell;
 } // namespace tarvelon::platform
 namespace tarvelon::session {
@@ -42,6 +43,7 @@ class CTrayIcon;
 namespace tarvelon::ui {
 
 class CAboutDlg;
+class LightingPanelView;
 class CAutoSwitchDlg;
 
 class CTarvelonDlg : public skin::CBaseDialog, private session::SessionView
@@ -137,6 +139,9 @@ private:
     std::unique_ptr<platform::InstanceServer> m_instanceServer;
     std::unique_ptr<platform::NamedEventSet> m_namedEvents;
     QPointer<CAboutDlg> m_about;
+    LightingPanelView* m_lighting = nullptr; // a child of the window
+    // "other" of the colour buttons; made before the controls, which keep a pointer to it.
+    std::unique_ptr<platform::QtColorDialogs> m_colorDialogs;
     QPointer<CAutoSwitchDlg> m_autoSwitchDlg;
 
     skin::FaceSurfaces m_faces;

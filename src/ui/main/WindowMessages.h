@@ -2,6 +2,8 @@
 // as a big-endian word; a handler ignores a message whose tag is not its own.
 #pragma once
 
+#include "uikit/WindowMessage.h"
+
 #include <cstdint>
 
 namespace tarvelon::ui {
@@ -14,7 +16,7 @@ inline constexpr uint32_t UM_INIT = 0x4D4E;
 inline constexpr uint32_t UM_PROFILE = 0x5452;
 inline constexpr uint32_t UM_BANK = 0x5045;
 inline constexpr uint32_t UM_LANGUAGE = 0x5041;
-inline constexpr uint32_t UM_SLIDER = 0x28D1;
+using uikit::UM_SLIDER; // the controls send it, so it is theirs
 inline constexpr uint32_t UM_DETACHED = 0x4753;
 inline constexpr uint32_t UM_TRAY = 0x06BD;
 

@@ -1,0 +1,48 @@
+#include "lighting/LightingRecord.h"
+
+#include "device/DeviceLink.h"
+
+#include <algorithm>
+
+namespace tarvelon::lighting {
+
+void WriteLightingFields(device::DeviceLink& link, int slot, std::initializer_list<Field> fields)
+{
+    const auto base = static_cast<uint16_t>(slot * kRecordSize);
+    link.CmdBeginWrite();
+    for (const Field& field : fields)
+        link.CmdWriteParams(static_cast<uint16_t>(base + field.offset), field.bytes);
+    link.CmdEndWrite();
+}
+
+void WriteLightingField(device::DeviceLink& link, int slot, uint16_t offset, std::span<const uint8_t> bytes)
+{
+    WriteLightingFields(link, slot, {Field{offset, bytes}});
+}
+
+void WriteLightingByte(device::DeviceLink& link, int slot, uint16_t offset, uint8_t value)
+{
+    const std::array<uint8_t, 1> bytes{value};
+    WriteLightingField(link, slot, offset, bytes);
+}
+
+bool ReadLightingRecords(device::DeviceLink& link, LightingRead& out)
+{
+    out.modes.fill(0);
+    device::DeviceInfo info;
+    if (link.CmdReadInfo(info) != device::LINK_OK)
+        return false;
+    out.modes = info.ModeList();
+    link.CmdBeginWrite();
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        std::array<uint8_t, device::kPayloadSize> reply{};
+        // A failed read keeps the record as it was: the panel shows what it knew.
+        if (link.CmdReadParams(static_cast<uint16_t>(slot * kRecordSize), kRecordReadLength, reply) ==
+            device::LINK_OK)
+            std::copy_n(reply.begin(), kRecordSize, out.records[static_cast<std::size_t>(slot)].begin());
+    }
+    link.CmdEndWrite();
+    return true;
+}
+
+} // namespace tarvelon::lighting

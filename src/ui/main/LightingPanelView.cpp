@@ -1,0 +1,330 @@
+#include "ui/main/LightingPanelView.h"
+
+#include "lighting/ColourTables.h"
+#include "platform/QtPrompts.h"
+#include "session/KeyboardSession.h"
+#include "skin/BaseDialog.h"
+#include "skin/PngButton.h"
+#include "skin/TextLookup.h"
+#include "uikit/BitmapSlider.h"
+#include "uikit/ColorComboBox.h"
+#include "uikit/SkinColorButton.h"
+
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace tarvelon::ui {
+
+namespace {
+
+using namespace lighting;
+
+constexpr std::array<int, 3> kNumberBoxes{1208, 1209, 1210};
+
+std::vector<uint32_t> Colours(std::span<const NamedColour> list)
+{
+    std::vector<uint32_t> colours;
+    for (const NamedColour& entry : list)
+        colours.push_back(entry.colour);
+    return colours;
+}
+
+} // namespace
+
+LightingPanelView::LightingPanelView(skin::CBaseDialog& dialog, session::KeyboardSession& session,
+                                     const skin::TextLookup& texts, profiles::UserPaths paths)
+    : QObject(&dialog), m_dialog(dialog), m_session(session), m_texts(texts),
+      m_skinFolder(paths.programFolder / "Skins"), m_model(std::move(paths))
+{}
+
+LightingModel& LightingPanelView::Model()
+{
+    // The link exists once the session has started.
+    m_model.SetLink(m_session.Link());
+    return m_model;
+}
+
+QPixmap LightingPanelView::Picture(const std::string& name)
+{
+    return QPixmap(QString::fromStdString((m_skinFolder / name).string()));
+}
+
+void LightingPanelView::Bind()
+{
+    for (int id : {kBrightnessSlider, kSpeedSlider}) {
+        auto* slider = qobject_cast<uikit::CBitmapSlider*>(m_dialog.Control(id));
+        if (!slider)
+            continue;
+        slider->SetRange(0, kSliderMax);
+        std::vector<QPixmap> bitmaps;
+        for (int position = 0; position <= kSliderMax; ++position)
+            bitmaps.push_back(Picture(SliderPicture(id, position)));
+        slider->SetBitmaps(std::move(bitmaps));
+        slider->SetPos(0);
+    }
+    if (auto* listA = qobject_cast<uikit::CColorComboBox*>(m_dialog.Control(kStaticColourList))) {
+        const std::vector<uint32_t> colours = Colours(kColourListA);
+        listA->SetColors(colours);
+        connect(listA, &QComboBox::currentIndexChanged, this, [this](int index) {
+            if (!m_rendering && index >= 0) {
+                Model().ChooseStaticColour(index);
+                Render();
+            }
+        });
+    }
+    for (std::size_t i = 0; i < kLightColourLists.size(); ++i) {
+        auto* list = qobject_cast<uikit::CColorComboBox*>(m_dialog.Control(kLightColourLists[i]));
+        if (!list)
+            continue;
+        const std::vector<uint32_t> colours = Colours(kColourListB);
+        list->SetColors(colours);
+        connect(list, &QComboBox::currentIndexChanged, this,
+                [this, group = static_cast<int>(i) + 1](int index) {
+                    if (!m_rendering && index >= 0) {
+                        Model().ChooseLightColour(group, index);
+                        Render();
+                    }
+                });
+    }
+    if (auto* modes = qobject_cast<QComboBox*>(m_dialog.Control(kModeList))) {
+        // Clicks and wheel steps both change the selection.
+        connect(modes, &QComboBox::currentIndexChanged, this, [this](int position) {
+            if (!m_rendering && position >= 0) {
+                Model().ChooseMode(position);
+                Render();
+            }
+        });
+        modes->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(modes, &QWidget::customContextMenuRequested, this,
+                [this, modes](const QPoint& at) { ShowUserModeMenu(modes->mapToGlobal(at)); });
+    }
+    for (int id : {kColourButton10, kColourButton16}) {
+        if (auto* button = qobject_cast<uikit::CSkinColorButton*>(m_dialog.Control(id))) {
+            connect(button, &uikit::CSkinColorButton::ColorChosen, this, [this](uint32_t colour) {
+                Model().ChooseEffectColour(colour);
+                Render();
+            });
+        }
+    }
+    for (int id : kNumberBoxes) {
+        if (auto* box = qobject_cast<QLineEdit*>(m_dialog.Control(id))) {
+            connect(box, &QLineEdit::textChanged, box, [box](const QString& text) {
+                const QString kept = QString::fromStdString(ClampColourText(text.toStdString()));
+                // Rewritten only when it differs, so the rewrite does not come back here.
+                if (kept != text)
+                    box->setText(kept);
+            });
+        }
+    }
+
+    session::SessionHooks& hooks = m_session.Hooks();
+    hooks.rereadLighting = [this](int slot) { Model().ReadLighting(slot); };
+    hooks.loadUserLightModes = [this](int) {
+        Model().FillUserLightModeNames();
+        m_model.LoadUserLightMode();
+    };
+    hooks.refreshLightingPanel = [this] {
+        Model().RefreshLightingPanel();
+        Render();
+    };
+    hooks.leavePerKeyColourMode = [this](int) {
+        if (!m_model.PerKeyColourMode())
+            return;
+        Model().LeavePerKeyColourMode();
+        Render();
+    };
+    hooks.perKeyColourMode = [this] { return m_model.PerKeyColourMode(); };
+    hooks.lightingDefaults = [this](int) {
+        Model().LightingDefaults();
+        Render();
+    };
+    hooks.markBaseColourKeys = [this] {
+        if (m_model.HasUserLightModes())
+            m_model.MarkBaseColourKeys();
+    };
+    hooks.deviceSettingsChanged = [this] { Reload(); };
+    Render();
+}
+
+void LightingPanelView::Reload()
+{
+    Model().ReadLighting(m_session.SelectedSlot());
+    m_model.RefreshLightingPanel();
+    Render();
+}
+
+bool LightingPanelView::OnCommand(int id)
+{
+    LightingModel& model = Model();
+    switch (id) {
+    case kLightingSwitch:
+        model.ClickLightingSwitch([this] { return m_session.SwitchSlot(m_session.ActiveSlot()) == 1; });
+        // The grid shows the key assignments again, or the tints from now on.
+        m_dialog.update();
+        break;
+    case kDirectionOut:
+    case kDirectionIn:
+        model.ClickDirection(id);
+        break;
+    case kColourful10:
+    case kColourful16:
+        model.ToggleColourful();
+        break;
+    case kReportRate1:
+    case kReportRate2:
+    case kReportRate3:
+    case kReportRate4:
+        model.ClickReportRate(id);
+        break;
+    default: {
+        const auto* choice = std::find_if(kColourChoicePictures.begin(), kColourChoicePictures.end(),
+                                          [id](const ChoicePicture& p) { return p.id == id; });
+        if (choice != kColourChoicePictures.end()) {
+            model.ChooseColourChoice(static_cast<int>(choice - kColourChoicePictures.begin()));
+            break;
+        }
+        const bool gridKey = std::any_of(kKeyColourPositions.begin(), kKeyColourPositions.end(),
+                                         [id](const KeyColourPosition& k) { return k.button == id; });
+        if (!gridKey)
+            return false;
+        // Opening the composite editor comes with the key editor.
+        if (model.ClickKey(id) != KeyClick::Painted)
+            return true;
+        break;
+    }
+    }
+    Render();
+    return true;
+}
+
+void LightingPanelView::ShowUserModeMenu(const QPoint& at)
+{
+    const PanelState state = m_model.State();
+    if (!m_model.HasUserLightModes() || !state.At(kLightColourLists[0]).shown)
+        return;
+    LightingModel& model = Model();
+    QMenu menu(&m_dialog);
+    const std::vector<std::string>& names = model.UserLightModeNames();
+    const int current = model.Vars().userModeIndex;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        QAction* use = menu.addAction(QString::fromStdString(names[i]));
+        use->setCheckable(true);
+        use->setChecked(static_cast<int>(i) == current);
+        connect(use, &QAction::triggered, this, [this, i] {
+            Model().ApplyUserLightMode(static_cast<int>(i));
+            Render();
+        });
+    }
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("Rename…")), &QAction::triggered, this, [this, current] {
+        bool ok = false;
+        const QString old =
+            QString::fromStdString(m_model.UserLightModeNames().at(static_cast<std::size_t>(current)));
+        const QString name = QInputDialog::getText(&m_dialog, QStringLiteral("User light mode"),
+                                                   QStringLiteral("Name:"), QLineEdit::Normal, old, &ok)
+                                 .trimmed();
+        // A line break would end the INI value early.
+        if (ok && !name.isEmpty() && !name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r')))
+            Model().RenameUserLightMode(current, name.toStdString());
+        Render();
+    });
+    menu.addSeparator();
+    const std::array<const char*, 2> tools{"Paint with the paint colour", "Paint with the base colour"};
+    for (int tool = 0; tool < 2; ++tool) {
+        QAction* choose = menu.addAction(QString::fromLatin1(tools[static_cast<std::size_t>(tool)]));
+        choose->setCheckable(true);
+        choose->setChecked(model.Tool() == tool);
+        connect(choose, &QAction::triggered, this, [this, tool] { Model().SetTool(tool); });
+    }
+    connect(menu.addAction(QStringLiteral("Paint colour…")), &QAction::triggered, this, [this] {
+        platform::QtColorDialogs dialogs(&m_dialog);
+        if (const auto colour = dialogs.PickColor(m_model.PaintColour()))
+            Model().SetPaintColour(*colour);
+    });
+    connect(menu.addAction(QStringLiteral("Base colour…")), &QAction::triggered, this, [this] {
+        platform::QtColorDialogs dialogs(&m_dialog);
+        if (const auto colour = dialogs.PickColor(m_model.BaseColour()))
+            Model().SetBaseColour(*colour);
+    });
+    menu.exec(at);
+}
+
+void LightingPanelView::OnSlider(int slider, int position)
+{
+    Model().OnSlider(slider, position);
+    Render();
+}
+
+void LightingPanelView::RenderModeList(const PanelState& state)
+{
+    auto* modes = qobject_cast<QComboBox*>(m_dialog.Control(kModeList));
+    if (!modes)
+        return;
+    const QSignalBlocker blocker(modes);
+    if (modes->count() != static_cast<int>(state.modeCodes.size()) ||
+        !std::equal(state.modeCodes.begin(), state.modeCodes.end(), m_shownCodes.begin(),
+                    m_shownCodes.end())) {
+        modes->clear();
+        for (uint8_t code : state.modeCodes)
+            modes->addItem(QString::fromStdString(m_texts.Mode(std::to_string(code))));
+        m_shownCodes = state.modeCodes;
+    }
+    modes->setCurrentIndex(state.At(kModeList).value);
+    modes->setToolTip(state.At(kLightColourLists[0]).shown ? QStringLiteral("Right-click: user light modes")
+                                                           : QString());
+}
+
+void LightingPanelView::Render()
+{
+    m_rendering = true;
+    const PanelState state = m_model.State();
+    RenderModeList(state);
+    for (const auto& [id, control] : state.controls) {
+        QWidget* widget = m_dialog.Control(id);
+        if (!widget)
+            continue;
+        if (auto* slider = qobject_cast<uikit::CBitmapSlider*>(widget)) {
+            slider->SetPos(control.value);
+        } else if (auto* picture = qobject_cast<QToolButton*>(widget); picture && !control.picture.empty()) {
+            picture->setIcon(Picture(control.picture));
+            picture->setIconSize(picture->size());
+        } else if (auto* colour = qobject_cast<uikit::CSkinColorButton*>(widget)) {
+            colour->SetColor(static_cast<uint32_t>(control.value));
+        } else if (auto* list = qobject_cast<uikit::CColorComboBox*>(widget)) {
+            const QSignalBlocker blocker(list);
+            list->setCurrentIndex(control.value < list->count() ? control.value : -1);
+        } else if (auto* button = qobject_cast<skin::CPngButton*>(widget)) {
+            button->SetOnState(control.value != 0);
+        }
+        widget->setVisible(control.shown);
+    }
+    if (auto* userModes = qobject_cast<QComboBox*>(m_dialog.Control(kUserModeList))) {
+        const QSignalBlocker blocker(userModes);
+        userModes->clear();
+        for (const std::string& name : m_model.UserLightModeNames())
+            userModes->addItem(QString::fromStdString(name));
+        userModes->setCurrentIndex(m_model.Vars().userModeIndex);
+    }
+    RenderTints();
+    m_rendering = false;
+}
+
+void LightingPanelView::RenderTints()
+{
+    const std::map<int, uint32_t>& tints = m_model.Tints();
+    for (const KeyColourPosition& key : kKeyColourPositions) {
+        auto* button = qobject_cast<skin::CPngButton*>(m_dialog.Control(key.button));
+        if (!button)
+            continue;
+        const auto tint = tints.find(key.button);
+        const bool on = tint != tints.end();
+        if (on != button->IsFrameMode() || (on && button->FrameColour() != tint->second))
+            button->SetFrameMode(on ? tint->second : 0, 50, on);
+    }
+}
+
+} // namespace tarvelon::ui

@@ -1,0 +1,59 @@
+// The lighting panel of the main window: binds the panel's controls to the
+// lighting model, draws the model's PanelState and the key tints, and fills the
+// session's lighting hooks. Behaviour lives in lighting::LightingModel.
+#pragma once
+
+#include "lighting/LightingModel.h"
+
+#include <filesystem>
+
+#include <QObject>
+#include <QPixmap>
+#include <QPoint>
+
+namespace tarvelon::session {
+class KeyboardSession;
+}
+namespace tarvelon::skin {
+class CBaseDialog;
+class TextLookup;
+} // namespace tarvelon::skin
+
+namespace tarvelon::ui {
+
+class LightingPanelView : public QObject
+{
+public:
+    LightingPanelView(skin::CBaseDialog& dialog, session::KeyboardSession& session,
+                      const skin::TextLookup& texts, profiles::UserPaths paths);
+
+    // Once the controls exist: ranges, pictures, lists, signals and the session's hooks.
+    void Bind();
+    // A command of the main window; false when it is not the panel's.
+    bool OnCommand(int id);
+    // UM_SLIDER.
+    void OnSlider(int slider, int position);
+    // The language changed: the mode names and the panel are read again.
+    void Reload();
+    // Draws the model's state and the key tints.
+    void Render();
+
+    lighting::LightingModel& Model();
+
+private:
+    QPixmap Picture(const std::string& name);
+    void RenderModeList(const lighting::PanelState& state);
+    void RenderTints();
+    // The user light modes' menu on the mode list, while mode 5 is shown.
+    void ShowUserModeMenu(const QPoint& at);
+
+    skin::CBaseDialog& m_dialog;
+    session::KeyboardSession& m_session;
+    const skin::TextLookup& m_texts;
+    std::filesystem::path m_skinFolder;
+    lighting::LightingModel m_model;
+    std::vector<uint8_t> m_shownCodes;
+    bool m_rendering = false;
+};
+
+} // namespace tarvelon::ui
