@@ -15,7 +15,7 @@ class PlatformInstanceOps : public InstanceOps
 public:
     PlatformInstanceOps(ProcessState& state, platform::Shell& shell);
     uint32_t FindProcessByImageName(std::string_view imageName) override;
-    void PostToProcessWindows(uint32_t pid, HandoverMode mode) override;
+    bool PostToProcessWindows(uint32_t pid, HandoverMode mode) override;
     bool OpenExistingMutex() override;
     void CreateInstanceMutex() override;
     void StartCompanion() override;

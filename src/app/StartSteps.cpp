@@ -14,7 +14,7 @@ StartDecision RunStartSteps(std::span<const std::string> arguments, std::string_
             // The snapshot holds this process too, so a readable snapshot always
             // ends the start here, after telling an older instance found first.
             if (uint32_t pid = ops.FindProcessByImageName(ownFileName); pid != 0) {
-                ops.PostToProcessWindows(pid, HandoverMode::Kill);
+                decision.exitCode = ops.PostToProcessWindows(pid, HandoverMode::Kill) ? 0 : 1;
                 decision.leave = true;
                 return decision;
             }
@@ -29,7 +29,9 @@ StartDecision RunStartSteps(std::span<const std::string> arguments, std::string_
 
     if (ops.OpenExistingMutex()) {
         if (uint32_t pid = ops.FindProcessByImageName(ownFileName); pid != 0) {
-            ops.PostToProcessWindows(pid, HandoverMode::Open);
+            // An instance that cannot be reached still owns the mutex: a second one would fight
+            // it for the keyboard, so this start leaves either way.
+            decision.exitCode = ops.PostToProcessWindows(pid, HandoverMode::Open) ? 0 : 1;
             decision.leave = true;
             return decision;
         }

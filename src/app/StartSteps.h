@@ -20,7 +20,9 @@ public:
     // Pid of the first process whose executable has this file name (any letter case), 0 when none.
     virtual uint32_t FindProcessByImageName(std::string_view imageName) = 0;
     // Tells the first main window of the process (the one that carries the marker), and waits for it.
-    virtual void PostToProcessWindows(uint32_t pid, HandoverMode mode) = 0;
+    // False when the process runs but its window could not be reached; the implementation has
+    // then told the user so. A process without a marked window (this one) is not a failure.
+    virtual bool PostToProcessWindows(uint32_t pid, HandoverMode mode) = 0;
     // True when another process holds the instance mutex.
     virtual bool OpenExistingMutex() = 0;
     // Creates the instance mutex, owned by this process; failure is ignored.
@@ -31,8 +33,10 @@ public:
 
 struct StartDecision
 {
-    bool leave = false;       // this start ends here with exit code 0
+    bool leave = false;       // this start ends here
     bool startHidden = false; // "/Start" was given
+    // The exit code of a start that leaves: 1 when the running instance could not be told.
+    int exitCode = 0;
 };
 
 // Runs the command line switches in order, then the mutex check and the

@@ -15,6 +15,7 @@
 #include "session/KeyboardSession.h"
 #include "skin/Language.h"
 #include "ui/main/MainDialog.h"
+#include "uikit/PopupTheme.h"
 
 #include <iostream>
 
@@ -41,13 +42,14 @@ int CTarvelonApp::Run(int& argc, char** argv)
     PlatformInstanceOps ops(s, *shell);
     const StartDecision decision = RunStartSteps(m_arguments, s.paths.ownFileName, ops);
     if (decision.leave)
-        return 0;
+        return decision.exitCode;
 
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     application.setApplicationName(QString::fromUtf8(kApplicationTitle));
     // Lets the desktop tie the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVELON_APP_ID));
+    uikit::ApplyPopupTheme(application, s.paths.mainSkinFile);
 
     skin::Language language(s.paths.programFolder, *s.registry,
                             [] { return platform::SystemDefaultLanguageId(); });

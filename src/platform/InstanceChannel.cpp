@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -194,8 +196,12 @@ private:
 };
 
 InstanceServer::InstanceServer(Handler handler, QObject* parent)
-    : QObject(parent), m_handler(std::move(handler)), m_peerUid(PeerUidOf)
-{}
+    : QObject(parent), m_handler(std::move(handler)), m_peerUid(PeerUidOf), m_remakeTimer(new QTimer(this))
+{
+    m_remakeTimer->setSingleShot(true);
+    m_remakeTimer->setInterval(kRemakeDelayMs);
+    connect(m_remakeTimer, &QTimer::timeout, this, &InstanceServer::RemakeIfGone);
+}
 
 InstanceServer::~InstanceServer()
 {
@@ -211,6 +217,11 @@ std::filesystem::path InstanceServer::SocketPathFor(uint32_t pid)
 bool InstanceServer::Listen()
 {
     Close();
+    return Bind();
+}
+
+bool InstanceServer::Bind()
+{
     if (SocketFolder(true).empty()) {
         return false;
     }
@@ -227,22 +238,102 @@ bool InstanceServer::Listen()
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.native().size());
+    struct stat bound
+    {};
     // The folder is this user's alone; the socket itself is made for the user only as well.
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0 || ::lstat(path.c_str(), &bound) != 0) {
         ::close(fd);
         ::unlink(path.c_str());
         return false;
     }
     m_listenFd = fd;
     m_path = path;
+    m_socketDevice = bound.st_dev;
+    m_socketInode = bound.st_ino;
     m_listenNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_listenNotifier, &QSocketNotifier::activated, this, &InstanceServer::OnNewConnection);
+    FollowFolder();
     return true;
 }
 
-void InstanceServer::Close()
+void InstanceServer::FollowFolder()
 {
+    // Without change notices the socket is simply not made again; everything else still works.
+    m_noticeFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_noticeFd < 0) {
+        return;
+    }
+    m_noticeNotifier = new QSocketNotifier(m_noticeFd, QSocketNotifier::Read, this);
+    connect(m_noticeNotifier, &QSocketNotifier::activated, this, &InstanceServer::OnFolderNotice);
+    // Our folder: its own removal or renaming, and names leaving it (our socket among them).
+    // The runtime folder: only its own removal or renaming, so that files coming and going
+    // beside ours wake nobody.
+    const auto folder = m_path.parent_path();
+    const bool followed = ::inotify_add_watch(m_noticeFd, folder.c_str(),
+                                              IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF |
+                                                  IN_ONLYDIR | IN_DONT_FOLLOW) >= 0 &&
+                          ::inotify_add_watch(m_noticeFd, folder.parent_path().c_str(),
+                                              IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) >= 0;
+    // A cleaner still at work may have removed the new socket before its folder was followed.
+    if (!followed || !SocketInPlace()) {
+        m_remakeTimer->start();
+    }
+}
+
+void InstanceServer::OnFolderNotice()
+{
+    // The notices only say that something left; whether it was ours is read from the disk.
+    alignas(inotify_event) std::array<char, 4096> buffer{};
+    while (::read(m_noticeFd, buffer.data(), buffer.size()) > 0) {
+    }
+    if (!SocketInPlace()) {
+        // Let whoever is cleaning finish first: a socket made inside a folder that is being
+        // removed would only make the removal fail. Each further notice restarts the wait.
+        m_remakeTimer->start();
+    }
+}
+
+void InstanceServer::RemakeIfGone()
+{
+    if (m_listenFd < 0 || SocketInPlace()) {
+        return;
+    }
+    // Connections already accepted are still answered; only the listening end is made again.
+    StopListening();
+    if (!Bind()) {
+        qWarning("The instance socket was removed and cannot be made again in %s",
+                 SocketPathFor(static_cast<uint32_t>(::getpid())).parent_path().c_str());
+    }
+}
+
+bool InstanceServer::OwnSocketAtPath() const
+{
+    struct stat st
+    {};
+    return ::lstat(m_path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == m_socketDevice &&
+           st.st_ino == m_socketInode;
+}
+
+bool InstanceServer::SocketInPlace() const
+{
+    // Where a sender looks now: the runtime folder may have fallen back since we bound.
+    return SocketPathFor(static_cast<uint32_t>(::getpid())) == m_path && OwnSocketAtPath();
+}
+
+void InstanceServer::StopListening()
+{
+    m_remakeTimer->stop();
+    if (m_noticeNotifier != nullptr) {
+        // This may run inside the notifier's own signal: let it go once that has returned.
+        m_noticeNotifier->setEnabled(false);
+        m_noticeNotifier->deleteLater();
+        m_noticeNotifier = nullptr;
+    }
+    if (m_noticeFd >= 0) {
+        ::close(m_noticeFd);
+        m_noticeFd = -1;
+    }
     if (m_listenFd < 0) {
         return;
     }
@@ -250,8 +341,16 @@ void InstanceServer::Close()
     m_listenNotifier = nullptr;
     ::close(m_listenFd);
     m_listenFd = -1;
-    ::unlink(m_path.c_str());
+    // Only our own socket goes: a file someone else put at the path is not ours to remove.
+    if (OwnSocketAtPath()) {
+        ::unlink(m_path.c_str());
+    }
     m_path.clear();
+}
+
+void InstanceServer::Close()
+{
+    StopListening();
     // Connections still open are answered no more.
     const QObjectList children = this->children();
     for (QObject* child : children) {
@@ -306,6 +405,38 @@ void InstanceServer::OnRequest(Peer* peer, const WindowMessage& message)
             }
         },
         Qt::QueuedConnection);
+}
+
+std::vector<uint32_t> OtherListeningInstances()
+{
+    std::vector<uint32_t> pids;
+    const auto folder = SocketFolder(false);
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) {
+        return pids; // a link in the folder's place is nobody's instance
+    }
+    const uint32_t self = static_cast<uint32_t>(::getpid());
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        uint32_t pid = 0;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (error != std::errc() || std::string_view(end) != ".sock" || pid == 0 || pid == self ||
+            !entry.is_socket(ec) || !FitsSocketAddress(entry.path())) {
+            continue;
+        }
+        // A socket left by an instance that ended refuses the connection; a live one accepts at
+        // once (the server drops a peer that never sends anything).
+        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, entry.path().c_str(), entry.path().native().size());
+        if (fd.Get() >= 0 &&
+            ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            PeerUidOf(fd.Get()) == static_cast<uint32_t>(::getuid())) {
+            pids.push_back(pid);
+        }
+    }
+    return pids;
 }
 
 std::optional<int64_t> SendToProcessWindow(uint32_t pid, const WindowMessage& message, int timeoutMs)

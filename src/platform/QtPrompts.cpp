@@ -25,9 +25,17 @@ PromptAnswer DefaultAnswer(PromptButtons buttons)
     return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::No;
 }
 
+// The palette the application gives this dialog's class, set on the dialog itself so that every
+// control in it follows, whatever palette the desktop theme gives those controls of its own.
+void TakeClassPalette(QWidget& dialog)
+{
+    dialog.setPalette(QApplication::palette(&dialog));
+}
+
 std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogs::Options& options, bool save)
 {
     QFileDialog dialog(parent);
+    TakeClassPalette(dialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (const std::string filter = MfcFilterToQt(options.filter); !filter.empty()) {
@@ -73,6 +81,7 @@ PromptAnswer QtPrompt::ShowOnGuiThread(const std::string& text, const std::strin
     const bool yesNo = buttons == PromptButtons::YesNoDefaultNo;
     QMessageBox box(yesNo ? QMessageBox::Question : QMessageBox::Information, Q(title), Q(text),
                     yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, m_parent.data());
+    TakeClassPalette(box);
     // Language texts carry file paths and names: never let them be read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(yesNo ? QMessageBox::No : QMessageBox::Ok);
@@ -101,10 +110,12 @@ std::optional<uint32_t> QtColorDialogs::PickColor(uint32_t initialRgb)
 {
     const QColor initial(static_cast<int>(initialRgb & 0xFF), static_cast<int>((initialRgb >> 8) & 0xFF),
                          static_cast<int>((initialRgb >> 16) & 0xFF));
-    const QColor chosen = QColorDialog::getColor(initial, m_parent.data());
-    if (!chosen.isValid()) {
+    QColorDialog dialog(initial, m_parent.data());
+    TakeClassPalette(dialog);
+    if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid()) {
         return std::nullopt;
     }
+    const QColor chosen = dialog.selectedColor();
     return static_cast<uint32_t>(chosen.red()) | (static_cast<uint32_t>(chosen.green()) << 8) |
            (static_cast<uint32_t>(chosen.blue()) << 16);
 }

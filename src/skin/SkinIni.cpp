@@ -56,4 +56,9 @@ SkinRect SkinIni::Rect(std::string_view section, std::string_view key) const
     return ParseSkinRect(m_reader(m_path, section, key, kDefaultSkinRect, kSkinRectCapacity));
 }
 
+std::string SkinIni::Value(std::string_view section, std::string_view key, int capacity) const
+{
+    return m_reader(m_path, section, key, "", capacity);
+}
+
 } // namespace tarvelon::skin

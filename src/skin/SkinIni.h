@@ -35,6 +35,8 @@ public:
     std::string Link(std::string_view fallback) const;
     // The rectangle under `key` of `section`; the 1,1,1,1 rectangle when missing.
     SkinRect Rect(std::string_view section, std::string_view key) const;
+    // The raw value under `key` of `section`, cut to capacity - 1 characters; empty when missing.
+    std::string Value(std::string_view section, std::string_view key, int capacity) const;
 
 private:
     std::optional<std::string> ScreenPicture(std::string_view key) const;

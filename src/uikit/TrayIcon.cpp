@@ -1,5 +1,6 @@
 #include "uikit/TrayIcon.h"
 
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -9,11 +10,28 @@ CTrayIcon::CTrayIcon(QObject* parent, TrayProbe probe)
     : QObject(parent), m_probe(probe ? std::move(probe) : TrayProbe(&QSystemTrayIcon::isSystemTrayAvailable))
 {
     m_trayAvailable = m_probe();
-    // Trays come and go with the desktop session; looking now and then costs little.
-    m_probeTimer = new QTimer(this);
-    m_probeTimer->setInterval(kProbeIntervalMs);
-    connect(m_probeTimer, &QTimer::timeout, this, &CTrayIcon::CheckTray);
-    m_probeTimer->start();
+    // Trays come and go with the desktop session, but asking on a timer would wake an idle
+    // program for nothing. X11 reports each change of the tray manager's window: follow that
+    // notice (its sender's type is private to Qt, but it is a QObject first and only, as Qt's own
+    // tray code relies on). Elsewhere ask on a timer only until a tray is found, and not at all
+    // where no tray can ever appear.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) {
+        if (auto* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
+            connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(OnTrayWindowChanged()));
+        }
+    } else if (!m_trayAvailable && platform != QLatin1String("offscreen") &&
+               platform != QLatin1String("minimal")) {
+        m_probeTimer = new QTimer(this);
+        m_probeTimer->setInterval(kProbeIntervalMs);
+        connect(m_probeTimer, &QTimer::timeout, this, &CTrayIcon::CheckTray);
+        m_probeTimer->start();
+    }
+}
+
+void CTrayIcon::OnTrayWindowChanged()
+{
+    CheckTray();
 }
 
 CTrayIcon::~CTrayIcon()
@@ -87,6 +105,9 @@ void CTrayIcon::CheckTray()
     const bool available = m_probe();
     const bool cameBack = available && !m_trayAvailable;
     m_trayAvailable = available;
+    if (available && m_probeTimer != nullptr) {
+        m_probeTimer->stop(); // found: the tray keeps the icon from here on
+    }
     if (cameBack && IsShown()) {
         // A new tray knows nothing of icons shown in the old one.
         if (m_icon) {

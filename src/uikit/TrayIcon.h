@@ -23,6 +23,7 @@ public:
     // Whether a tray exists now; replaced in tests.
     using TrayProbe = std::function<bool()>;
 
+    // How often a platform without tray notices looks for a tray until it finds one.
     static constexpr int kProbeIntervalMs = 2000;
 
     explicit CTrayIcon(QObject* parent = nullptr, TrayProbe probe = {});
@@ -49,8 +50,8 @@ public:
     void SetMenuCallback(Callback callback) { m_onMenu = std::move(callback); }
     void SetDoubleClickCallback(Callback callback) { m_onDoubleClick = std::move(callback); }
 
-    // Looks for the tray again (the timer does this on its own); when it has come
-    // back the icon is added again.
+    // Looks for the tray again (X11's tray notices, or the timer until a tray is found, do this
+    // on their own); when it has come back the icon is added again.
     void CheckTray();
     // How often the icon was put into a tray (first time and after each return).
     int AddCount() const { return m_addCount; }
@@ -58,12 +59,15 @@ public:
     // What the tray tells the icon; public so that tests can act as the tray.
     void OnActivated(int reason);
 
+private slots:
+    void OnTrayWindowChanged();
+
 private:
     void AddToTray();
 
     TrayProbe m_probe;
     std::unique_ptr<QSystemTrayIcon> m_icon;
-    QTimer* m_probeTimer = nullptr;
+    QTimer* m_probeTimer = nullptr; // only where no tray notices exist and no tray was found yet
     int m_iconId = 0;
     QIcon m_picture;
     QString m_toolTip;

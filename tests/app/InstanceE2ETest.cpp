@@ -3,6 +3,8 @@
 #include "ProgramFixture.h"
 #include "platform/IniFile.h"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -11,6 +13,14 @@ using namespace tarvelon::testing;
 namespace {
 
 using InstanceE2E = ProgramFixture;
+
+// Puts a link to target in the folder's place in one step, as someone racing the program would.
+bool SwapInLink(const fs::path& folder, const fs::path& target)
+{
+    const fs::path link = folder.string() + ".link";
+    fs::create_directory_symlink(target, link);
+    return ::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0;
+}
 
 TEST_F(InstanceE2E, SecondStartHandsOverAndKillEndsBoth)
 {
@@ -80,6 +90,71 @@ TEST_F(InstanceE2E, HandoverSurvivesPidsWrappingAround)
     ASSERT_TRUE(SetLastPid(300));
     EXPECT_EQ(Finish(Start({"/Kill"})), 0);
     EXPECT_EQ(Finish(first), 0);
+}
+
+// A cleaned runtime folder takes the instance socket (and the mutex's lock file) with it; the
+// running program makes its socket again, so that a second start still opens it rather than
+// starting beside it, and "/Kill" still ends it.
+TEST_F(InstanceE2E, InstanceStaysReachableWhenItsRuntimeFolderIsCleaned)
+{
+    struct Cleaning
+    {
+        const char* what;
+        void (*clean)(const fs::path& runtime);
+    };
+    const Cleaning cleanings[] = {
+        {"instance folder removed",
+         [](const fs::path& runtime) { fs::remove_all(runtime / "tarvelon-instance"); }},
+        {"runtime folder emptied",
+         [](const fs::path& runtime) {
+             // What was there, not what the program makes again meanwhile.
+             const std::vector<fs::directory_entry> entries(fs::directory_iterator(runtime), {});
+             for (const auto& entry : entries)
+                 fs::remove_all(entry.path());
+         }},
+    };
+    const fs::path runtime = m_root / "runtime";
+    for (const Cleaning& c : cleanings) {
+        SCOPED_TRACE(c.what);
+        QProcess* first = Start({"/Start"});
+        ASSERT_TRUE(WaitFor([&] { return Listening(first); }));
+        c.clean(runtime);
+        ASSERT_TRUE(WaitFor([&] { return Listening(first); }))
+            << "the socket never came back; program state " << first->state();
+
+        const std::size_t told = Prompts().size();
+        QProcess* second = Start({});
+        EXPECT_EQ(Finish(second), 0) << "a second start ran beside the first";
+        EXPECT_TRUE(WaitFor([&] { return Prompts().size() > told; }))
+            << "the running instance was never told";
+
+        c.clean(runtime);
+        EXPECT_EQ(Finish(Start({"/Kill"})), 0);
+        EXPECT_EQ(Finish(first), 0);
+    }
+}
+
+// Where the socket cannot be made again (a link planted in its folder's place), a second start
+// says which process and socket it could not reach, and what to do.
+TEST_F(InstanceE2E, UnreachableInstanceIsReportedOnStandardError)
+{
+    QProcess* first = Start({"/Start"});
+    ASSERT_TRUE(WaitFor([&] { return Listening(first); }));
+    const fs::path folder = m_root / "runtime" / "tarvelon-instance";
+    fs::create_directories(m_root / "elsewhere");
+    ASSERT_TRUE(SwapInLink(folder, m_root / "elsewhere"));
+
+    QProcess second;
+    second.setProcessEnvironment(m_env);
+    second.start(QString::fromStdString((m_program / m_exeName).string()), {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    const std::string error = second.readAllStandardError().toStdString();
+    const std::string pid = std::to_string(first->processId());
+    EXPECT_NE(error.find("process " + pid), std::string::npos) << error;
+    EXPECT_NE(error.find((folder / (pid + ".sock")).string()), std::string::npos) << error;
+    EXPECT_NE(error.find("kill " + pid), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_empty(m_root / "elsewhere")) << "the planted link was followed";
+    EXPECT_EQ(first->state(), QProcess::Running);
 }
 
 TEST_F(InstanceE2E, KillWithoutRunningInstanceEndsItself)

@@ -34,6 +34,7 @@ class ScriptedOps : public InstanceOps
 public:
     uint32_t pidFound = 0;
     bool mutexHeld = false;
+    bool reachable = true;
     std::vector<std::string> calls;
 
     uint32_t FindProcessByImageName(std::string_view name) override
@@ -41,9 +42,10 @@ public:
         calls.push_back("find " + std::string(name));
         return pidFound;
     }
-    void PostToProcessWindows(uint32_t pid, HandoverMode mode) override
+    bool PostToProcessWindows(uint32_t pid, HandoverMode mode) override
     {
         calls.push_back((mode == HandoverMode::Open ? "open " : "kill ") + std::to_string(pid));
+        return reachable;
     }
     bool OpenExistingMutex() override
     {
@@ -63,6 +65,8 @@ struct StartCase
     bool leave;
     bool startHidden;
     std::vector<std::string> calls;
+    bool reachable = true; // whether the running instance's window answers
+    int exitCode = 0;
 };
 
 class StartStepsTest : public ::testing::TestWithParam<StartCase>
@@ -74,10 +78,12 @@ TEST_P(StartStepsTest, DecidesAndCallsInOrder)
     ScriptedOps ops;
     ops.pidFound = c.pidFound;
     ops.mutexHeld = c.mutexHeld;
+    ops.reachable = c.reachable;
     const StartDecision d = RunStartSteps(c.arguments, "Tarvelon", ops);
     EXPECT_EQ(d.leave, c.leave);
     EXPECT_EQ(d.startHidden, c.startHidden);
     EXPECT_EQ(ops.calls, c.calls);
+    EXPECT_EQ(d.exitCode, c.exitCode);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,6 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
             "StartHidden", {"/START"}, 0, false, false, true, {"open-mutex", "create-mutex", "companion"}},
         StartCase{
             "SecondStartHandsOver", {}, 42, true, true, false, {"open-mutex", "find Tarvelon", "open 42"}},
+        // An instance that holds the mutex but cannot be reached: leave, and say so by the exit code.
+        StartCase{"SecondStartCannotReach",
+                  {},
+                  42,
+                  true,
+                  true,
+                  false,
+                  {"open-mutex", "find Tarvelon", "open 42"},
+                  false,
+                  1},
+        StartCase{"KillCannotReach", {"/Kill"}, 7, true, true, false, {"find Tarvelon", "kill 7"}, false, 1},
         StartCase{"MutexHeldButNobodyOfOurName",
                   {},
                   0,

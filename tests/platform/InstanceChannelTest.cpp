@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <future>
 #include <sys/socket.h>
@@ -109,6 +111,81 @@ TEST_F(InstanceChannelTest, ListeningReplacesAStaleSocket)
     ASSERT_TRUE(m_server.Listen());
     auto reply = SendAsync(kOpen);
     EXPECT_TRUE(PumpForResult(reply).has_value());
+}
+
+// A cleaned runtime folder takes the socket with it; the server makes it again, safely, and a
+// sender reaches the window as before.
+struct Removal
+{
+    const char* name;
+    void (*remove)(const std::filesystem::path& socket);
+};
+
+class InstanceChannelRemovalTest : public InstanceChannelTest, public ::testing::WithParamInterface<Removal>
+{};
+
+TEST_P(InstanceChannelRemovalTest, ServerMakesItsSocketAgain)
+{
+    ASSERT_TRUE(m_server.Listen());
+    const auto socket = InstanceServer::SocketPathFor(OwnPid());
+    for (int round = 0; round < 2; ++round) {
+        GetParam().remove(socket);
+        ASSERT_FALSE(std::filesystem::exists(socket));
+        const bool back = tarvelon::testing::WaitFor([&] {
+            QCoreApplication::processEvents();
+            return std::filesystem::exists(socket);
+        });
+        ASSERT_TRUE(back) << "round " << round;
+        struct stat st
+        {};
+        ASSERT_EQ(::lstat(socket.parent_path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        ASSERT_EQ(::lstat(socket.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        auto reply = SendAsync(kOpen);
+        EXPECT_TRUE(PumpForResult(reply).has_value()) << "round " << round;
+    }
+    EXPECT_TRUE(m_server.IsListening());
+    m_server.Close();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Removals, InstanceChannelRemovalTest,
+    ::testing::Values(Removal{"Socket",
+                              [](const std::filesystem::path& socket) { std::filesystem::remove(socket); }},
+                      Removal{"Folder",
+                              [](const std::filesystem::path& socket) {
+                                  std::filesystem::remove_all(socket.parent_path());
+                              }},
+                      Removal{"FolderRenamed",
+                              [](const std::filesystem::path& socket) {
+                                  const auto folder = socket.parent_path();
+                                  std::filesystem::remove_all(folder.string() + ".old");
+                                  std::filesystem::rename(folder, folder.string() + ".old");
+                              }}),
+    [](const ::testing::TestParamInfo<Removal>& param) { return std::string(param.param.name); });
+
+// A link planted where the folder was is never followed: the server stops listening instead.
+TEST_F(InstanceChannelTest, RemovedFolderReplacedByALinkIsNotFollowed)
+{
+    ASSERT_TRUE(m_server.Listen());
+    const auto socket = InstanceServer::SocketPathFor(OwnPid());
+    const auto elsewhere = tarvelon::testing::IsolatedRoot() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    // The folder and a link swap places in one step, so the server can only find the link.
+    const auto link = tarvelon::testing::IsolatedRoot() / "link";
+    std::filesystem::create_directory_symlink(elsewhere, link);
+    ASSERT_EQ(::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, socket.parent_path().c_str(), RENAME_EXCHANGE),
+              0);
+    EXPECT_TRUE(tarvelon::testing::WaitFor([&] {
+        QCoreApplication::processEvents();
+        return !m_server.IsListening();
+    }));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    std::filesystem::remove(socket.parent_path());
+    std::filesystem::remove_all(link);
 }
 
 TEST_F(InstanceChannelTest, NoListeningProcessGivesNoAnswer)

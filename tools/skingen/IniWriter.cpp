@@ -103,6 +103,12 @@ std::string SkinIniText(Dialog dialog)
         for (const SpriteFrame& frame : ArrowFrames()) {
             text += Line(frame.key, RectValue(frame.rect));
         }
+        text += "[POPUP]\r\n";
+        text += "; Colours (red,green,blue) of the program's own menus, message boxes and file dialogs.\r\n";
+        for (const PopupColour& colour : PopupColours()) {
+            text += Line(colour.key, std::to_string(colour.red) + "," + std::to_string(colour.green) + "," +
+                                         std::to_string(colour.blue));
+        }
     }
     return text;
 }

@@ -8,7 +8,7 @@
 namespace tarvelon::skingen {
 
 // The whole skin INI of a dialog: [SCREEN], [BUTTONINFO] and, for the main
-// window, [BUTTONINFO2]. CRLF line ends, as the program's INI reader expects of
+// window, [BUTTONINFO2] and [POPUP]. CRLF line ends, as the program's INI reader expects of
 // a file it may share with Windows tools; the same table always gives the same bytes.
 std::string SkinIniText(Dialog dialog);
 

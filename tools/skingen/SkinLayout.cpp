@@ -375,7 +375,28 @@ constexpr auto kArrowFrames = std::to_array<SpriteFrame>({
     {"DOWN_ARROW_RIGHT1", {61, 21, 12, 14}, false, false},
 });
 
+// Window: the title band; Base: the wells; Button and its text: a secondary button at rest;
+// Highlight: the accent button; Line: the card edges; Link: the accent.
+constexpr auto kPopupColours = std::to_array<PopupColour>({
+    {"Window", 24, 29, 36},
+    {"Text", 232, 238, 244},
+    {"Base", 14, 17, 21},
+    {"AlternateBase", 20, 24, 30},
+    {"Button", 38, 45, 54},
+    {"ButtonText", 222, 230, 238},
+    {"Highlight", 10, 122, 164},
+    {"HighlightedText", 255, 255, 255},
+    {"DisabledText", 104, 115, 129},
+    {"Line", 54, 63, 75},
+    {"Link", 24, 210, 255},
+});
+
 } // namespace
+
+std::span<const PopupColour> PopupColours()
+{
+    return kPopupColours;
+}
 
 std::span<const Control> AllControls()
 {

@@ -99,6 +99,18 @@ constexpr int KeyToRecord(int keyIndex)
 inline constexpr int kArrowSpriteWidth = 80;
 inline constexpr int kArrowSpriteHeight = 40;
 
+// Colours of the program's own popups (menus, message boxes, file and colour dialogs), written
+// to the main window's skin INI as "POPUP" keys with "r,g,b" values. They are the palette of
+// Theme.h: the popups read as part of the same graphite window.
+struct PopupColour
+{
+    std::string_view key;
+    int red;
+    int green;
+    int blue;
+};
+std::span<const PopupColour> PopupColours();
+
 // Address behind the hidden web button and the about box link.
 inline constexpr std::string_view kProductLink = "https://nivora.example/x1";
 

@@ -1,9 +1,10 @@
 #include "ui/main/AboutDialog.h"
 
 #include "platform/ShellOpen.h"
-#include "skin/Language.h"
+#include "skin/TextLookup.h"
 #include "ui/main/WindowMessages.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,7 +13,7 @@
 
 namespace tarvelon::ui {
 
-CAboutDlg::CAboutDlg(std::string link, skin::Language& language, platform::Shell& shell,
+CAboutDlg::CAboutDlg(std::string link, skin::TextLookup& language, platform::Shell& shell,
                      std::function<void()> runHelp, QWidget* parent)
     : QDialog(parent), m_link(std::move(link)), m_language(language), m_shell(shell),
       m_runHelp(std::move(runHelp))
@@ -30,12 +31,19 @@ CAboutDlg::CAboutDlg(std::string link, skin::Language& language, platform::Shell
     layout->setSpacing(10);
     auto* title = new QLabel(QStringLiteral("Tarvelon"), this);
     title->setObjectName(QStringLiteral("title"));
-    m_intro = new QLabel(this);
-    m_intro->setObjectName(QStringLiteral("control_1206"));
-    m_intro->setWordWrap(true);
-    m_copyright = new QLabel(this);
-    m_copyright->setObjectName(QStringLiteral("control_1205"));
-    m_copyright->setWordWrap(true);
+    // Wrapped texts get a fixed column and start at its top, so a language's longer text adds
+    // lines below instead of being centred and cut at both ends.
+    auto wrapped = [this](const char* name) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setFixedWidth(kTextWidth);
+        return label;
+    };
+    m_intro = wrapped("control_1206");
+    m_copyright = wrapped("control_1205");
     m_linkLabel = new QLabel(this);
     m_linkLabel->setObjectName(QStringLiteral("control_1124"));
     const QString address = QString::fromStdString(m_link).toHtmlEscaped();
@@ -54,7 +62,6 @@ CAboutDlg::CAboutDlg(std::string link, skin::Language& language, platform::Shell
     layout->addWidget(m_copyright);
     layout->addWidget(m_linkLabel);
     layout->addLayout(buttons);
-    setMinimumWidth(380);
 }
 
 int64_t CAboutDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t /*lParam*/)
@@ -66,7 +73,27 @@ int64_t CAboutDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t /*lParam*
     m_intro->setText(text("GUANYU_JIESHAO"));
     m_copyright->setText(text("GUANYU_BANQUAN"));
     m_ok->setText(text("LANG_ABOUT_OK"));
+    FitToTexts();
     return 1;
+}
+
+void CAboutDlg::FitToTexts()
+{
+    // A top-level window does not grow to its wrapped labels' height on its own: size it from the
+    // height the texts need at the column's width, and keep it there. The style sheet's fonts
+    // count, so polish first.
+    ensurePolished();
+    for (QLabel* label : {m_intro, m_copyright}) {
+        const QRect column(0, 0, kTextWidth, QWIDGETSIZE_MAX / 2);
+        const QRect needed = QFontMetrics(label->font())
+                                 .boundingRect(column, Qt::TextWordWrap | label->alignment(), label->text());
+        label->setFixedHeight(needed.height());
+    }
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout()->activate();
+    adjustSize();
+    setFixedSize(size());
 }
 
 void CAboutDlg::keyPressEvent(QKeyEvent* event)

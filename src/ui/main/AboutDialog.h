@@ -13,7 +13,7 @@ namespace tarvelon::platform {
 class Shell;
 }
 namespace tarvelon::skin {
-class Language;
+class TextLookup;
 }
 
 namespace tarvelon::ui {
@@ -22,18 +22,23 @@ class CAboutDlg : public QDialog
 {
     Q_OBJECT
 public:
-    CAboutDlg(std::string link, skin::Language& language, platform::Shell& shell,
+    CAboutDlg(std::string link, skin::TextLookup& language, platform::Shell& shell,
               std::function<void()> runHelp, QWidget* parent = nullptr);
 
-    // UM_LANGUAGE sets the texts; other messages do nothing.
+    // UM_LANGUAGE sets the texts and sizes the box to show them whole; other messages do nothing.
     int64_t Dispatch(uint32_t message, uint64_t wParam, int64_t lParam);
+
+    // Width of the text column: long enough for the English intro on two lines.
+    static constexpr int kTextWidth = 400;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void FitToTexts();
+
     std::string m_link;
-    skin::Language& m_language;
+    skin::TextLookup& m_language;
     platform::Shell& m_shell;
     std::function<void()> m_runHelp;
     QLabel* m_intro = nullptr;     // control 1206

@@ -220,12 +220,12 @@ void LightingPanelView::ShowUserModeMenu(const QPoint& at)
         });
     }
     menu.addSeparator();
-    connect(menu.addAction(QStringLiteral("Rename…")), &QAction::triggered, this, [this, current] {
+    connect(menu.addAction(Light("UserModeRename")), &QAction::triggered, this, [this, current] {
         bool ok = false;
         const QString old =
             QString::fromStdString(m_model.UserLightModeNames().at(static_cast<std::size_t>(current)));
-        const QString name = QInputDialog::getText(&m_dialog, QStringLiteral("User light mode"),
-                                                   QStringLiteral("Name:"), QLineEdit::Normal, old, &ok)
+        const QString name = QInputDialog::getText(&m_dialog, Light("UserMode"), Light("UserModeName"),
+                                                   QLineEdit::Normal, old, &ok)
                                  .trimmed();
         // A line break would end the INI value early.
         if (ok && !name.isEmpty() && !name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r')))
@@ -233,24 +233,29 @@ void LightingPanelView::ShowUserModeMenu(const QPoint& at)
         Render();
     });
     menu.addSeparator();
-    const std::array<const char*, 2> tools{"Paint with the paint colour", "Paint with the base colour"};
+    const std::array<const char*, 2> tools{"UserModePaintTool", "UserModeBaseTool"};
     for (int tool = 0; tool < 2; ++tool) {
-        QAction* choose = menu.addAction(QString::fromLatin1(tools[static_cast<std::size_t>(tool)]));
+        QAction* choose = menu.addAction(Light(tools[static_cast<std::size_t>(tool)]));
         choose->setCheckable(true);
         choose->setChecked(model.Tool() == tool);
         connect(choose, &QAction::triggered, this, [this, tool] { Model().SetTool(tool); });
     }
-    connect(menu.addAction(QStringLiteral("Paint colour…")), &QAction::triggered, this, [this] {
+    connect(menu.addAction(Light("UserModePaintColour")), &QAction::triggered, this, [this] {
         platform::QtColorDialogs dialogs(&m_dialog);
         if (const auto colour = dialogs.PickColor(m_model.PaintColour()))
             Model().SetPaintColour(*colour);
     });
-    connect(menu.addAction(QStringLiteral("Base colour…")), &QAction::triggered, this, [this] {
+    connect(menu.addAction(Light("UserModeBaseColour")), &QAction::triggered, this, [this] {
         platform::QtColorDialogs dialogs(&m_dialog);
         if (const auto colour = dialogs.PickColor(m_model.BaseColour()))
             Model().SetBaseColour(*colour);
     });
     menu.exec(at);
+}
+
+QString LightingPanelView::Light(const char* key) const
+{
+    return QString::fromStdString(m_texts.Light(key));
 }
 
 void LightingPanelView::OnSlider(int slider, int position)
@@ -274,8 +279,7 @@ void LightingPanelView::RenderModeList(const PanelState& state)
         m_shownCodes = state.modeCodes;
     }
     modes->setCurrentIndex(state.At(kModeList).value);
-    modes->setToolTip(state.At(kLightColourLists[0]).shown ? QStringLiteral("Right-click: user light modes")
-                                                           : QString());
+    modes->setToolTip(state.At(kLightColourLists[0]).shown ? Light("UserModeTip") : QString());
 }
 
 void LightingPanelView::Render()

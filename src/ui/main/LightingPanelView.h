@@ -49,6 +49,8 @@ private:
 
     skin::CBaseDialog& m_dialog;
     session::KeyboardSession& m_session;
+    // A text of section "LIGHT" in the current language.
+    QString Light(const char* key) const;
     const skin::TextLookup& m_texts;
     std::filesystem::path m_skinFolder;
     lighting::LightingModel m_model;
