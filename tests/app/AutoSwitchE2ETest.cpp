@@ -24,10 +24,16 @@ protected:
                 GTEST_SKIP() << "needs " << tool;
         ProgramFixture::SetUp();
         ASSERT_TRUE(StartVirtualDisplay());
-        Launch("openbox", {});
-        ASSERT_TRUE(WaitFor([&] {
-            return Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
-        }));
+        // The window manager announces itself on the root window once it manages the display.
+        QProcess* manager = Launch("openbox", {});
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+                       std::string::npos;
+            },
+            60s))
+            << "openbox " << (manager->state() == QProcess::Running ? "runs" : "ended") << " on display "
+            << m_env.value("DISPLAY").toStdString();
     }
 
     // Runs a program to its end on the test's display; its output.
