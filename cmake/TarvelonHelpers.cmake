@@ -42,11 +42,16 @@ function(tarvelon_add_gtest)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
-    # A list inside PROPERTIES would be split into separate arguments.
-    string(REPLACE ";" "\\;" T_LABELS "${T_LABELS}")
+    # A list inside PROPERTIES would be split into separate arguments; an empty
+    # LABELS would take the next word (ENVIRONMENT) as its value, so it is left out.
+    set(_label_property)
+    if(T_LABELS)
+        string(REPLACE ";" "\\;" T_LABELS "${T_LABELS}")
+        set(_label_property LABELS "${T_LABELS}")
+    endif()
     gtest_discover_tests(${T_NAME}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
+        PROPERTIES TIMEOUT ${T_TIMEOUT} ${_label_property}
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 

@@ -9,7 +9,8 @@ TARVELON_BUILD_PACKAGES=(
     qt6-base-dev libhidapi-dev libudev-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth imagemagick trayer xdotool fonts-dejavu-core
+    libxcb1-dev
+    xvfb xauth imagemagick trayer xdotool fonts-dejavu-core openbox x11-apps
     desktop-file-utils appstream lintian
 )
 

@@ -9,11 +9,15 @@
 #include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
 #include "platform/SystemLanguage.h"
+#include "platform/X11FocusSource.h"
 #include "profiles/UserFolder.h"
+#include "session/AutoSwitch.h"
 #include "session/KeyboardSession.h"
 #include "skin/Language.h"
 #include "ui/main/MainDialog.h"
 #include "uikit/PopupTheme.h"
+
+#include <iostream>
 
 #include <QApplication>
 
@@ -65,6 +69,21 @@ int CTarvelonApp::Run(int& argc, char** argv)
     });
 
     platform::AppProfile appProfile(*s.registry, kRegistryKeyName, kApplicationTitle);
+    // The keyboard follows the application in front, where the desktop says which one that is.
+    platform::FocusSourceResult focus =
+        platform::MakeDesktopFocusSource(QGuiApplication::platformName().toStdString());
+    session::AutoSwitchRules switchRules(*s.registry);
+    if (!focus.source && switchRules.Read().enabled)
+        std::cerr << "Tarvelon: automatic slot switching is not available: " << focus.unavailable << "\n";
+    const std::unique_ptr<session::SettleTimer> settleTimer = session::MakeQtSettleTimer();
+    const std::unique_ptr<session::SlotPort> slotPort = session::MakeSessionSlotPort(keyboard);
+    session::AutoSwitch autoSwitch(switchRules, focus.source.get(), *slotPort, *settleTimer);
+    keyboard.SetSlotWatch({
+        .handPicked = [&autoSwitch] { autoSwitch.OnHandPicked(); },
+        .editsSettled = [&autoSwitch] { autoSwitch.OnMayProceed(); },
+        .attached = [&autoSwitch] { autoSwitch.OnKeyboardAttached(); },
+    });
+
     auto window = std::make_unique<ui::CTarvelonDlg>(ui::CTarvelonDlg::Services{
         .programFolder = s.paths.programFolder,
         .helpFolder = s.paths.helpFolder,
@@ -75,6 +94,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
         .session = keyboard,
         .closeMutex = [&s] { s.instanceMutex.reset(); },
         .appProfile = &appProfile,
+        .autoSwitch = &autoSwitch,
     });
     // Conditions the program cannot live without end the process inside.
     window->InitDialog();
@@ -82,6 +102,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
     // The modal run is the life of the process; the window stays hidden until the Open action.
     const int result = application.exec();
     window.reset();
+    keyboard.SetSlotWatch({});
     return result;
 }
 

@@ -174,9 +174,12 @@ void KeyboardSession::ReleaseStores()
 
 void KeyboardSession::SetChangesPending(bool pending)
 {
+    const bool settled = m_changesPending && !pending;
     m_changesPending = pending;
     if (m_view)
         m_view->ApplyEnabledChanged(pending);
+    if (settled)
+        Call(m_slotWatch.editsSettled);
 }
 
 void KeyboardSession::ShowBusy(bool busy)
@@ -209,6 +212,7 @@ void KeyboardSession::SelectProfile(int slot)
 {
     if (slot < 0 || slot >= kSlotCount || m_busy)
         return;
+    Call(m_slotWatch.handPicked);
     m_selectedSlot = slot;
     RereadSlotView(slot);
     Call(m_hooks.leavePerKeyColourMode, slot);
@@ -269,8 +273,10 @@ void KeyboardSession::OnProfileMenuCommand(int command)
 {
     if (command == kMenuDefault)
         SwitchSlot(-1);
-    else if (command > kMenuDefault && command <= kMenuLastCommand)
+    else if (command > kMenuDefault && command <= kMenuLastCommand) {
+        Call(m_slotWatch.handPicked);
         SwitchSlot(command - kMenuFirstSlot);
+    }
 }
 
 void KeyboardSession::RebuildProfileMenu()
@@ -398,6 +404,7 @@ void KeyboardSession::OnAttached()
     Call(m_hooks.markBaseColourKeys);
     // The check mark follows the keyboard's slot.
     RebuildProfileMenu();
+    Call(m_slotWatch.attached);
 }
 
 void KeyboardSession::OnDetached()

@@ -97,6 +97,18 @@ struct SessionHooks
     std::function<void()> deviceSettingsChanged;
 };
 
+// Who follows the session's slot changes besides its view (automatic
+// switching). Empty functions: nobody listens.
+struct SlotWatch
+{
+    // The user picked a slot by hand (a profile button or a menu item).
+    std::function<void()> handPicked;
+    // Unapplied edits were applied or discarded.
+    std::function<void()> editsSettled;
+    // The keyboard came and the session follows its slot.
+    std::function<void()> attached;
+};
+
 struct SessionServices
 {
     std::filesystem::path programFolder;
@@ -119,6 +131,8 @@ public:
 
     void SetView(SessionView* view) { m_view = view; }
     SessionHooks& Hooks() { return m_hooks; }
+    const SessionHooks& Hooks() const { return m_hooks; }
+    void SetSlotWatch(SlotWatch watch) { m_slotWatch = std::move(watch); }
 
     // Binds the transport, starts the link and takes the first keyboard count.
     // False (with why) when the transport cannot be used: the program cannot
@@ -219,6 +233,7 @@ private:
 
     SessionServices m_services;
     SessionHooks m_hooks;
+    SlotWatch m_slotWatch;
     SessionView* m_view = nullptr;
     // Lives on the UI thread: calls from other threads run there.
     std::unique_ptr<UiCalls> m_context;

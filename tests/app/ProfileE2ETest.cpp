@@ -58,16 +58,7 @@ protected:
             QStandardPaths::findExecutable("xdotool").isEmpty())
             GTEST_SKIP() << "needs Xvfb and xdotool";
         ProgramFixture::SetUp();
-        // A display of its own; Xvfb names it once it is ready.
-        m_display =
-            Launch("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(WaitFor([&] {
-            m_display->waitForReadyRead(100);
-            m_displayName += m_display->readAllStandardOutput().trimmed().toStdString();
-            return !m_displayName.empty();
-        }));
-        m_env.insert("DISPLAY", QString::fromStdString(":" + m_displayName));
-        m_env.insert("QT_QPA_PLATFORM", "xcb");
+        ASSERT_TRUE(StartVirtualDisplay());
     }
 
     // Moves the pointer to the centre of the control and clicks it.
@@ -140,9 +131,6 @@ protected:
             KeyboardCtl({"load", "keymap", QString::number(slot), QString::fromStdString(file.string())});
         return map;
     }
-
-    QProcess* m_display = nullptr;
-    std::string m_displayName;
 };
 
 TEST_F(ProfileE2E, ProfileButtonsMoveTheKeyboardsActiveSlot)

@@ -149,6 +149,23 @@ protected:
         }
     }
 
+    // A virtual X display of this test's own (Xvfb names it once it is ready);
+    // the programs started afterwards run on it with the xcb platform.
+    bool StartVirtualDisplay()
+    {
+        QProcess* display =
+            Launch("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"});
+        std::string name;
+        const bool ready = WaitFor([&] {
+            display->waitForReadyRead(100);
+            name += display->readAllStandardOutput().trimmed().toStdString();
+            return !name.empty();
+        });
+        m_env.insert("DISPLAY", QString::fromStdString(":" + name));
+        m_env.insert("QT_QPA_PLATFORM", "xcb");
+        return ready;
+    }
+
     // The first instance is ready once its marked window listens.
     bool Listening(QProcess* p) const
     {

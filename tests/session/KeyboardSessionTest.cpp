@@ -5,6 +5,10 @@
 
 #include "SessionFixture.h"
 #include "keys/KeyTable.h"
+#include "platform/Prompts.h"
+#include "platform/RegistryStore.h"
+#include "profiles/StoreFile.h"
+#include "session/AutoSwitch.h"
 #include "session/GridButtons.h"
 
 #include <algorithm>
@@ -316,6 +320,58 @@ TEST_F(KeyboardSessionTest, StoppingWhileTheMonitorWaitsForTheWindowDoesNotHang)
     // Too late for the window: the detach call does not run after the stop.
     QCoreApplication::processEvents();
     EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "detached"), 0);
+}
+
+// Automatic switching on the real session: it waits for unapplied edits
+// without asking, a hand-picked slot holds, and a refused write is retried at
+// the next change of the window in front.
+TEST_F(KeyboardSessionTest, AutomaticSwitchingGoesThroughTheSessionWithoutAsking)
+{
+    platform::RegistryStore registry(paths.userFolder / "autoswitch.reg");
+    AutoSwitchRules rules(registry);
+    rules.Add("tuxracer", 2);
+    rules.SetDefault(0);
+    rules.SetEnabled(true);
+    platform::ScriptedFocusSource focus;
+    const std::unique_ptr<SettleTimer> timer = MakeQtSettleTimer();
+    const std::unique_ptr<SlotPort> port = MakeSessionSlotPort(*session);
+    AutoSwitch autoSwitch(rules, &focus, *port, *timer);
+    session->SetSlotWatch({.handPicked = [&] { autoSwitch.OnHandPicked(); },
+                           .editsSettled = [&] { autoSwitch.OnMayProceed(); },
+                           .attached = [&] { autoSwitch.OnKeyboardAttached(); }});
+    const platform::FocusedWindow game{platform::FocusedWindow::Kind::Application, 10, "tuxracer", "", ""};
+    const platform::FocusedWindow shell{platform::FocusedWindow::Kind::Application, 11, "bash", "", ""};
+    const auto settled = [&] { return PumpUntil([&] { return !timer->Running(); }); };
+
+    EditKeyA();
+    focus.MoveTo(game);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(session->ActiveSlot(), 0);
+    EXPECT_EQ(autoSwitch.PendingSlot(), 2);
+    // The edits are discarded (as No to the question would): the keyboard follows now.
+    session->SetChangesPending(false);
+    EXPECT_TRUE(PumpUntil([&] { return session->ActiveSlot() == 2; }));
+    EXPECT_TRUE(Shown().empty());
+
+    // Picked by hand: the game keeps the second slot until another application comes.
+    session->SelectProfile(1);
+    ASSERT_EQ(session->ActiveSlot(), 1);
+    focus.MoveTo(game);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(session->ActiveSlot(), 1);
+
+    // The keyboard refuses the slot write: the cached slot is forgotten, the rules stay.
+    keyboard.refuse = static_cast<int>(device::CommandCode::WriteInfo);
+    focus.MoveTo(shell);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(autoSwitch.CommandsRefused(), 1);
+    EXPECT_EQ(rules.Read().rules, (std::vector<AutoSwitchRule>{{"tuxracer", 2}}));
+    keyboard.refuse = -1;
+    focus.MoveTo(shell);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(session->ActiveSlot(), 0);
+    EXPECT_TRUE(Shown().empty());
+    session->SetSlotWatch({});
 }
 
 TEST(KeyboardSessionStop, StopEndsAConnectionRunWaitingForTheUiThread)

@@ -31,6 +31,8 @@ std::string_view Heading(Dialog dialog)
         return "profile manager";
     case Dialog::Update:
         return "firmware update";
+    case Dialog::AutoSwitch:
+        return "automatic switching";
     }
     return "";
 }

@@ -153,6 +153,13 @@ void DrawProfileChrome(QPainter& p, QSize size)
     DrawDivider(p, 20, 500, 314);
 }
 
+void DrawAutoSwitchChrome(QPainter& p, QSize size)
+{
+    DrawWindowChrome(p, size, kDialogTitle);
+    DrawDialogTitle(p, QRect(16, 10, 360, 30), QStringLiteral("AUTOMATIC SWITCHING"), false);
+    DrawDivider(p, 20, 500, 362);
+}
+
 void DrawUpdateChrome(QPainter& p, QSize size)
 {
     DrawWindowChrome(p, size, kDialogTitle);
@@ -318,6 +325,9 @@ QImage RenderScene(Dialog dialog, Face face, Page page)
         break;
     case Dialog::Update:
         DrawUpdateChrome(p, image.size());
+        break;
+    case Dialog::AutoSwitch:
+        DrawAutoSwitchChrome(p, image.size());
         break;
     }
     for (const Control& c : AllControls()) {

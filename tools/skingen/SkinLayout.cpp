@@ -342,6 +342,19 @@ constexpr auto kControls = std::to_array<Control>({
     {Update, "CONTROL_BACKUPButton", {20, 190, 116, 34}, Button, "@save BACKUP"},
     {Update, "CONTROL_CUPButton", {236, 190, 96, 34}, Button, "CANCEL"},
     {Update, "CONTROL_UPButton", {340, 190, 100, 34}, Primary, "UPGRADE"},
+
+    // ---- Automatic switching: rules of which application puts the keyboard on which slot
+    {AutoSwitch, "AUTOSWITCH_ENABLE", {20, 58, 230, 26}, Label, ""},
+    {AutoSwitch, "AUTOSWITCH_STATE", {258, 58, 242, 26}, Label, ""},
+    {AutoSwitch, "AUTOSWITCH_LIST", {20, 92, 480, 176}, Well, ""},
+    {AutoSwitch, "AUTOSWITCH_NAME", {20, 280, 200, 30}, Well, ""},
+    {AutoSwitch, "AUTOSWITCH_SLOT", {228, 280, 80, 30}, Well, ""},
+    {AutoSwitch, "FUNC_ADD", {316, 280, 88, 30}, Button, "@plus ADD"},
+    {AutoSwitch, "FUNC_DELETE", {412, 280, 88, 30}, Button, "@trash REMOVE"},
+    {AutoSwitch, "AUTOSWITCH_DEFAULT_TEXT", {20, 322, 200, 30}, Label, ""},
+    {AutoSwitch, "AUTOSWITCH_DEFAULT", {228, 322, 80, 30}, Well, ""},
+    {AutoSwitch, "CONTROL_OK", {300, 370, 96, 30}, Primary, "OK"},
+    {AutoSwitch, "CONTROL_CANCEL", {404, 370, 96, 30}, Button, "CANCEL"},
 });
 
 constexpr auto kDialogs = std::to_array<DialogInfo>({
@@ -349,6 +362,7 @@ constexpr auto kDialogs = std::to_array<DialogInfo>({
     {Composite, "Composite.ini", "composite_bg.jpg", "composite_mask.bmp", 620, 460},
     {Profile, "Profile.ini", "profile_bg.jpg", "profile_mask.bmp", 520, 360},
     {Update, "UpdateDlg.ini", "update_bg.jpg", "update_mask.bmp", 460, 240},
+    {AutoSwitch, "AutoSwitch.ini", "autoswitch_bg.jpg", "autoswitch_mask.bmp", 520, 412},
 });
 
 // Frame 1 of each arrow family; the frames sit in a 2 x 2 grid, one pixel in

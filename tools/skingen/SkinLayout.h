@@ -9,7 +9,7 @@
 
 namespace tarvelon::skingen {
 
-enum class Dialog { Main, Composite, Profile, Update };
+enum class Dialog { Main, Composite, Profile, Update, AutoSwitch };
 
 // What a control is decides how its face is drawn and whether the background
 // shows a face for it at all (widgets draw themselves over a plain well).

@@ -85,7 +85,7 @@ struct PictureSet
     int faces;
 };
 
-constexpr std::array<PictureSet, 8> kPictureSets{{
+constexpr std::array<PictureSet, 9> kPictureSets{{
     {Dialog::Main, "main", Page::None, 4},
     {Dialog::Composite, "key", Page::Key, 3},
     {Dialog::Composite, "macro", Page::Macro, 4},
@@ -94,6 +94,7 @@ constexpr std::array<PictureSet, 8> kPictureSets{{
     {Dialog::Composite, "function", Page::Function, 3},
     {Dialog::Profile, "Profile", Page::None, 3},
     {Dialog::Update, "update", Page::None, 2},
+    {Dialog::AutoSwitch, "autoswitch", Page::None, 3},
 }};
 
 QDir Prepare(const QString& dir)

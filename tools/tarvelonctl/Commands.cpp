@@ -14,6 +14,8 @@ constexpr std::array kCommands{
     Command{"restore", "<file>",
             "check a profile file, then write its three slots and macros to the keyboard", &RunRestore},
     Command{"dump", "[--json] <file>", "list the assignments and macros of a profile file", &RunDump},
+    Command{"autoswitch", "list|add|remove|default|on|off",
+            "show or edit which application puts the keyboard on which slot", &RunAutoSwitch},
 };
 
 } // namespace

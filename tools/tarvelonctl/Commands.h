@@ -41,5 +41,6 @@ int RunInfo(std::span<const std::string_view> args, ToolContext& context);
 int RunBackup(std::span<const std::string_view> args, ToolContext& context);
 int RunRestore(std::span<const std::string_view> args, ToolContext& context);
 int RunDump(std::span<const std::string_view> args, ToolContext& context);
+int RunAutoSwitch(std::span<const std::string_view> args, ToolContext& context);
 
 } // namespace tarvelon::tools

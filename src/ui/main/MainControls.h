@@ -62,6 +62,7 @@ enum MainCommand : int {
     ID_EXIT_NO_MENU = 32779,
     ID_UPDATE_DIALOG = 32780,
     ID_LANGUAGE_REFRESH = 32784,
+    ID_AUTOSWITCH_DIALOG = 9010, // profile menu: Automatic switching...
 };
 
 enum class ControlKind : uint8_t {

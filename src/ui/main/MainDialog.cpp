@@ -499,6 +499,9 @@ void CTarvelonDlg::OnCommand(int id)
     case ID_TRAY_ABOUT:
         ShowAbout();
         break;
+    case ID_AUTOSWITCH_DIALOG:
+        ShowAutoSwitch();
+        break;
     case ID_LANGUAGE_REFRESH:
         if (m_tray)
             m_tray->SetToolTip(LangText("KEYBOARD_TRAY_DESC"));

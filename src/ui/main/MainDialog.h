@@ -32,6 +32,9 @@ class Prompt;
 class QtColorDialogs;
 class Shell;
 } // namespace tarvelon::platform
+namespace tarvelon::session {
+class AutoSwitch;
+}
 namespace tarvelon::skin {
 class CPngButton;
 class Language;
@@ -50,6 +53,7 @@ class CAboutDlg;
 class LightingPanelView;
 class CTarvelon_DlgProfile;
 class CTarvelon_DlgUpdate;
+class CAutoSwitchDlg;
 
 class CTarvelonDlg : public skin::CBaseDialog, private session::SessionView
 {
@@ -68,6 +72,8 @@ public:
         // Null: the desktop's file dialogs, the profile section of the default registry file.
         platform::FileDialogs* fileDialogs = nullptr;
         platform::AppProfile* appProfile = nullptr;
+        std::function<void()> closeMutex;          // the instance mutex, closed at shutdown
+        session::AutoSwitch* autoSwitch = nullptr; // its dialog's model; null: no menu entry
     };
 
     explicit CTarvelonDlg(Services services, QWidget* parent = nullptr);
@@ -102,6 +108,7 @@ public:
     void ShowAbout();
     void OpenProfileManager();
     void OpenUpdateDialog();
+    void ShowAutoSwitch();
 
 protected:
     bool OnInitDialog() override;
@@ -167,6 +174,7 @@ private:
     std::unique_ptr<session::UpdateModel> m_update;
     QPointer<CTarvelon_DlgProfile> m_profileDlg;
     QPointer<CTarvelon_DlgUpdate> m_updateDlg;
+    QPointer<CAutoSwitchDlg> m_autoSwitchDlg;
 
     skin::FaceSurfaces m_faces;
     skin::Surface m_arrowSprite;

@@ -7,6 +7,7 @@
 #include "skin/Language.h"
 #include "skin/PngButton.h"
 #include "ui/main/AboutDialog.h"
+#include "ui/main/AutoSwitchDialog.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialog.h"
 #include "ui/main/MainDialogPrivate.h"
@@ -78,6 +79,10 @@ std::unique_ptr<QMenu> CTarvelonDlg::BuildProfileMenu()
         action->setData(item.command);
         action->setCheckable(true);
         action->setChecked(item.checked);
+    }
+    if (m_services.autoSwitch) {
+        menu->addSeparator();
+        menu->addAction(LangText("AUTOSWITCH_MENU"))->setData(ID_AUTOSWITCH_DIALOG);
     }
     return menu;
 }
@@ -244,6 +249,20 @@ void CTarvelonDlg::ShowAbout()
     m_about->setAttribute(Qt::WA_DeleteOnClose);
     m_about->show();
     m_about->Dispatch(UM_LANGUAGE, TAG_LANG, m_services.language.CurrentLanguageIndex());
+}
+
+void CTarvelonDlg::ShowAutoSwitch()
+{
+    if (!m_services.autoSwitch)
+        return;
+    if (m_autoSwitchDlg) {
+        m_autoSwitchDlg->raise();
+        return; // one at a time
+    }
+    m_autoSwitchDlg = new CAutoSwitchDlg(*m_services.autoSwitch, m_services.language,
+                                         m_services.programFolder / "Skins", this);
+    m_autoSwitchDlg->setAttribute(Qt::WA_DeleteOnClose);
+    m_autoSwitchDlg->show();
 }
 
 bool CTarvelonDlg::eventFilter(QObject* watched, QEvent* event)

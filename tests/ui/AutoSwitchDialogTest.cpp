@@ -1,0 +1,153 @@
+// The automatic switching dialog on its shipped skin, driven by control id:
+// what it shows, and that OK writes the rules while Cancel drops the edits.
+#include "ui/main/AutoSwitchDialog.h"
+
+#include "platform/RegistryStore.h"
+#include "skin/Language.h"
+#include "skin/PngButton.h"
+#include "uikit/ReportCtrl.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace tarvelon::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using Dlg = CAutoSwitchDlg;
+
+QApplication& TestApp()
+{
+    static int argc = 1;
+    static char name[] = "ui_auto_switch_dialog_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// The session as far as the dialog goes: nothing is switched while it is open.
+class IdlePort final : public session::SlotPort
+{
+public:
+    int ActiveSlot() const override { return 0; }
+    bool KeyboardPresent() const override { return false; }
+    bool MustWait() const override { return true; }
+    void Switch(int) override {}
+};
+
+class AutoSwitchDialogTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { TestApp(); }
+
+    AutoSwitchDialogTest()
+    {
+        rules.Add("tuxracer", 2);
+        rules.SetEnabled(true);
+        focus.open = {{platform::FocusedWindow::Kind::Application, 7, "xterm", "xterm", "XTerm"},
+                      {platform::FocusedWindow::Kind::Application, 8, "tuxracer", "", ""}};
+    }
+
+    std::unique_ptr<Dlg> Open(platform::FocusSource* source)
+    {
+        autoSwitch = std::make_unique<session::AutoSwitch>(rules, source, port, *timer);
+        auto dialog = std::make_unique<Dlg>(*autoSwitch, language, fs::path(TARVELON_PROGRAM_DIR) / "Skins");
+        dialog->show();
+        return dialog;
+    }
+
+    template <typename W>
+    static W* Get(Dlg& dialog, int id)
+    {
+        auto* widget = qobject_cast<W*>(dialog.Control(id));
+        EXPECT_NE(widget, nullptr) << id;
+        return widget;
+    }
+
+    static void Click(Dlg& dialog, int id) { Get<skin::CPngButton>(dialog, id)->click(); }
+
+    static fs::path FreshFile()
+    {
+        static int run = 0;
+        return fs::path(std::getenv("XDG_CONFIG_HOME")) / ("run" + std::to_string(++run)) / "registry.reg";
+    }
+
+    platform::RegistryStore registry{FreshFile()};
+    skin::Language language{TARVELON_PROGRAM_DIR, registry, [] { return uint16_t{0x0409}; }};
+    session::AutoSwitchRules rules{registry};
+    platform::ScriptedFocusSource focus;
+    IdlePort port;
+    std::unique_ptr<session::SettleTimer> timer = session::MakeQtSettleTimer();
+    std::unique_ptr<session::AutoSwitch> autoSwitch;
+};
+
+TEST_F(AutoSwitchDialogTest, ShowsTheRulesAndOkWritesTheEdits)
+{
+    std::unique_ptr<Dlg> dialog = Open(&focus);
+    auto* list = Get<uikit::CReportCtrl>(*dialog, Dlg::ID_AUTOSWITCH_LIST);
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->ItemText(0, 0), "tuxracer");
+    EXPECT_EQ(list->ItemText(0, 1), "3"); // slot 2 is the third profile
+    EXPECT_TRUE(Get<QCheckBox>(*dialog, Dlg::ID_AUTOSWITCH_ENABLE)->isChecked());
+    auto* names = Get<QComboBox>(*dialog, Dlg::ID_AUTOSWITCH_NAME);
+    ASSERT_EQ(names->count(), 1);
+    EXPECT_EQ(names->itemText(0), "xterm");
+    EXPECT_EQ(dialog->size(), QSize(520, 412));
+
+    // Adding without a name says why and adds nothing.
+    Click(*dialog, Dlg::ID_AUTOSWITCH_ADD);
+    EXPECT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(Get<QLabel>(*dialog, Dlg::ID_AUTOSWITCH_STATE)->text().toStdString(),
+              language.Text("AUTOSWITCH_ERR_NAME"));
+
+    names->setEditText("xterm");
+    Get<QComboBox>(*dialog, Dlg::ID_AUTOSWITCH_SLOT)->setCurrentIndex(1);
+    Click(*dialog, Dlg::ID_AUTOSWITCH_ADD);
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->ItemText(1, 0), "xterm");
+    list->SelectRow(0);
+    Click(*dialog, Dlg::ID_AUTOSWITCH_REMOVE);
+    auto* fallback = Get<QComboBox>(*dialog, Dlg::ID_AUTOSWITCH_DEFAULT);
+    fallback->setCurrentIndex(0);
+    emit fallback->activated(0);
+    Get<QCheckBox>(*dialog, Dlg::ID_AUTOSWITCH_ENABLE)->setChecked(false);
+    EXPECT_EQ(rules.Read().rules.size(), 1u); // nothing written yet
+    if (const char* shots = std::getenv("TARVELON_SHOT_DIR"))
+        dialog->grab().save(QString::fromLocal8Bit(shots) + "/autoswitch.png");
+
+    Click(*dialog, 1);
+    EXPECT_FALSE(dialog->isVisible());
+    const session::AutoSwitchSettings saved = rules.Read();
+    EXPECT_EQ(saved.rules, (std::vector<session::AutoSwitchRule>{{"xterm", 1}}));
+    EXPECT_EQ(saved.defaultSlot, 0);
+    EXPECT_FALSE(saved.enabled);
+}
+
+TEST_F(AutoSwitchDialogTest, CancelDropsTheEdits)
+{
+    std::unique_ptr<Dlg> dialog = Open(&focus);
+    Get<QComboBox>(*dialog, Dlg::ID_AUTOSWITCH_NAME)->setEditText("xterm");
+    Click(*dialog, Dlg::ID_AUTOSWITCH_ADD);
+    Click(*dialog, 2);
+    EXPECT_EQ(rules.Read().rules, (std::vector<session::AutoSwitchRule>{{"tuxracer", 2}}));
+}
+
+TEST_F(AutoSwitchDialogTest, WithoutAFocusSourceItSaysSoAndCannotBeSwitchedOn)
+{
+    std::unique_ptr<Dlg> dialog = Open(nullptr);
+    auto* enable = Get<QCheckBox>(*dialog, Dlg::ID_AUTOSWITCH_ENABLE);
+    EXPECT_FALSE(enable->isEnabled());
+    EXPECT_FALSE(enable->isChecked());
+    EXPECT_EQ(Get<QLabel>(*dialog, Dlg::ID_AUTOSWITCH_STATE)->text().toStdString(),
+              language.Text("AUTOSWITCH_UNAVAILABLE"));
+}
+
+} // namespace
+} // namespace tarvelon::ui
