@@ -72,7 +72,6 @@ public:
         // Null: the desktop's file dialogs, the profile section of the default registry file.
         platform::FileDialogs* fileDialogs = nullptr;
         platform::AppProfile* appProfile = nullptr;
-        std::function<void()> closeMutex;          // the instance mutex, closed at shutdown
         session::AutoSwitch* autoSwitch = nullptr; // its dialog's model; null: no menu entry
     };
 
