@@ -49,16 +49,7 @@ protected:
             QStandardPaths::findExecutable("xdotool").isEmpty())
             GTEST_SKIP() << "needs Xvfb and xdotool";
         ProgramFixture::SetUp();
-        // A display of its own; Xvfb names it once it is ready.
-        m_display =
-            Launch("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(WaitFor([&] {
-            m_display->waitForReadyRead(100);
-            m_displayName += m_display->readAllStandardOutput().trimmed().toStdString();
-            return !m_displayName.empty();
-        }));
-        m_env.insert("DISPLAY", QString::fromStdString(":" + m_displayName));
-        m_env.insert("QT_QPA_PLATFORM", "xcb");
+        ASSERT_TRUE(StartVirtualDisplay());
     }
 
     // Moves the pointer to the centre of the control and clicks it; `dialog` is the
@@ -91,9 +82,6 @@ protected:
     {
         return Bytes(KeyboardCtl({"dump", "keymap", QString::number(slot)}));
     }
-
-    QProcess* m_display = nullptr;
-    std::string m_displayName;
 };
 
 } // namespace tarvelon::testing

@@ -2,20 +2,12 @@
 // (xdotool), against the virtual keyboard: the profile buttons move the
 // keyboard's active slot, Default asks before it puts the default key map
 // into the active slot only, and the lighting panel writes the slot's record.
-#include "ProgramFixture.h"
+#include "DisplayFixture.h"
 #include "platform/IniFile.h"
-
-#include <cctype>
-
-#include <QStandardPaths>
 
 namespace {
 
 using namespace tarvelon::testing;
-
-constexpr int64_t kShown = 0;
-constexpr int64_t kCachedSlot = 4;
-constexpr int64_t kControlCentre = 100000;
 
 constexpr int kProfile2 = 1136;
 constexpr int kProfile3 = 1137;
@@ -26,66 +18,9 @@ constexpr int kBrightness = 1178;
 constexpr int kReportRate4 = 1170;
 constexpr int kKeyA = 1058; // colour position 61
 
-std::string Hex(const std::vector<uint8_t>& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t b : bytes) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
-}
-
-std::vector<uint8_t> Bytes(const std::string& hex)
-{
-    std::vector<uint8_t> bytes;
-    std::string digits;
-    for (char c : hex)
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
-class ProfileE2E : public ProgramFixture
+class ProfileE2E : public DisplayFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
-            QStandardPaths::findExecutable("xdotool").isEmpty())
-            GTEST_SKIP() << "needs Xvfb and xdotool";
-        ProgramFixture::SetUp();
-        ASSERT_TRUE(StartVirtualDisplay());
-    }
-
-    // Moves the pointer to the centre of the control and clicks it.
-    void Click(QProcess* program, int control)
-    {
-        const std::optional<int64_t> centre = Query(program, kControlCentre + control);
-        ASSERT_TRUE(centre && *centre > 0) << control;
-        const QString x = QString::number(*centre >> 16);
-        const QString y = QString::number(*centre & 0xFFFF);
-        QProcess xdotool;
-        xdotool.setProcessEnvironment(m_env);
-        // X events of one connection arrive in order: the click lands where the pointer went.
-        xdotool.start("xdotool", {"mousemove", x, y, "click", "1"});
-        ASSERT_TRUE(xdotool.waitForFinished(10000));
-        ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
-    }
-
-    int KeyboardSlot()
-    {
-        const std::vector<uint8_t> info = Bytes(KeyboardCtl({"dump", "info"}));
-        return info.size() > 10 ? info[10] : -1;
-    }
-    std::vector<uint8_t> KeyMap(int slot)
-    {
-        return Bytes(KeyboardCtl({"dump", "keymap", QString::number(slot)}));
-    }
-
     // Byte offset of slot 0's lighting record.
     int RecordByte(int offset)
     {
@@ -94,22 +29,13 @@ protected:
                                                                 : -1;
     }
     // Types keys into the window under the pointer.
-    void Keys(const QStringList& keys)
-    {
-        QProcess xdotool;
-        xdotool.setProcessEnvironment(m_env);
-        xdotool.start("xdotool", QStringList{"key"} + keys);
-        ASSERT_TRUE(xdotool.waitForFinished(10000));
-    }
+    void Keys(const QStringList& keys) { XDoTool(QStringList{"key"} + keys); }
     void Wheel(QProcess* program, int control, int button)
     {
         const std::optional<int64_t> centre = Query(program, kControlCentre + control);
         ASSERT_TRUE(centre && *centre > 0) << control;
-        QProcess xdotool;
-        xdotool.setProcessEnvironment(m_env);
-        xdotool.start("xdotool", {"mousemove", QString::number(*centre >> 16),
-                                  QString::number(*centre & 0xFFFF), "click", QString::number(button)});
-        ASSERT_TRUE(xdotool.waitForFinished(10000));
+        XDoTool({"mousemove", QString::number(*centre >> 16), QString::number(*centre & 0xFFFF), "click",
+                 QString::number(button)});
     }
 
     // Every slot of the keyboard gets a map in which two letters trade places.
