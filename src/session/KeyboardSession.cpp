@@ -182,6 +182,11 @@ void KeyboardSession::SetChangesPending(bool pending)
         Call(m_slotWatch.editsSettled);
 }
 
+void KeyboardSession::OnSwitchBlockerClosed()
+{
+    Call(m_slotWatch.editsSettled);
+}
+
 void KeyboardSession::ShowBusy(bool busy)
 {
     m_busy = busy;

@@ -103,7 +103,8 @@ struct SlotWatch
 {
     // The user picked a slot by hand (a profile button or a menu item).
     std::function<void()> handPicked;
-    // Unapplied edits were applied or discarded.
+    // Unapplied edits were applied or discarded, or a dialog that holds slot
+    // switches back (the editor, the profile manager) closed.
     std::function<void()> editsSettled;
     // The keyboard came and the session follows its slot.
     std::function<void()> attached;
@@ -133,6 +134,8 @@ public:
     SessionHooks& Hooks() { return m_hooks; }
     const SessionHooks& Hooks() const { return m_hooks; }
     void SetSlotWatch(SlotWatch watch) { m_slotWatch = std::move(watch); }
+    // The editor or the profile manager closed: a switch that waited for it may go ahead.
+    void OnSwitchBlockerClosed();
 
     // Binds the transport, starts the link and takes the first keyboard count.
     // False (with why) when the transport cannot be used: the program cannot

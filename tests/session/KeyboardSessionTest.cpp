@@ -371,6 +371,18 @@ TEST_F(KeyboardSessionTest, AutomaticSwitchingGoesThroughTheSessionWithoutAsking
     ASSERT_TRUE(settled());
     EXPECT_EQ(session->ActiveSlot(), 0);
     EXPECT_TRUE(Shown().empty());
+
+    // The profile manager open: the switch waits, and goes ahead once it closes.
+    bool managerOpen = true;
+    session->Hooks().managerOpen = [&] { return managerOpen; };
+    focus.MoveTo(game);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(session->ActiveSlot(), 0);
+    managerOpen = false;
+    session->OnSwitchBlockerClosed();
+    EXPECT_TRUE(PumpUntil([&] { return session->ActiveSlot() == 2; }));
+    EXPECT_TRUE(Shown().empty());
+    session->Hooks().managerOpen = {};
     session->SetSlotWatch({});
 }
 

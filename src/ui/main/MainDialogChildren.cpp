@@ -124,6 +124,8 @@ void CTarvelonDlg::OpenProfileManager()
     m_profileDlg = new CTarvelon_DlgProfile(
         *m_profileManager, m_services.language, m_services.programFolder, [this] { RunHelp(); }, this);
     ForgetWhenFinished(m_profileDlg);
+    // Automatic switching may have waited for the manager to close.
+    connect(m_profileDlg, &QDialog::finished, this, [this] { m_session.OnSwitchBlockerClosed(); });
     m_profileDlg->setWindowModality(Qt::ApplicationModal);
     m_profileDlg->show();
 }
