@@ -266,7 +266,11 @@ FocusSourceResult MakeDesktopFocusSource(std::string_view platformName)
 {
     FocusSourceResult result;
     const char* display = std::getenv("DISPLAY");
-    if (platformName != "xcb" || !display || !*display) {
+    // On X11, and on Wayland where XWayland runs: its window manager keeps the
+    // X root's active window for the X programs, and clears it when a native
+    // Wayland window comes to the front (which then counts as no window).
+    const bool x11 = platformName == "xcb" || platformName.starts_with("wayland");
+    if (!x11 || !display || !*display) {
         result.unavailable = "this desktop does not tell other programs which window is in front "
                              "(a Wayland session without X11)";
         return result;
