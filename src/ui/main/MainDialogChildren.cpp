@@ -83,14 +83,16 @@ void CTarvelonDlg::CloseChildDialogs()
 void CTarvelonDlg::ShowButtonMenu()
 {
     // Relabelled at every showing: the language may have changed.
+    // The menu takes the skin's popup colours like every other popup of the program.
     QMenu menu(this);
-    menu.setStyleSheet(QStringLiteral(
-        "QMenu { background: #15181d; color: #d8dde6; border: 1px solid #2a3038; padding: 4px 0; }"
-        "QMenu::item { padding: 6px 28px 6px 16px; }"
-        "QMenu::item:selected { background: #15445a; color: #ffffff; }"));
     for (const session::ButtonMenuItem& item : session::ButtonMenuItems(m_services.language)) {
         QAction* action = menu.addAction(QString::fromStdString(item.text));
         action->setData(item.command);
+    }
+    // The profile menu that also carries it is not on screen by default: offer it here too.
+    if (m_services.autoSwitch) {
+        menu.addSeparator();
+        menu.addAction(LangText("AUTOSWITCH_MENU"))->setData(static_cast<int>(ID_AUTOSWITCH_DIALOG));
     }
     if (QAction* chosen = menu.exec(QCursor::pos()))
         OnCommand(chosen->data().toInt());
