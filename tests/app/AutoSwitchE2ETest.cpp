@@ -12,8 +12,6 @@ namespace {
 
 using namespace tarvelon::testing;
 
-constexpr int64_t kShown = 0;
-
 class AutoSwitchE2E : public ProgramFixture
 {
 protected:

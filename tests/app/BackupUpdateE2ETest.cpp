@@ -11,12 +11,6 @@ namespace {
 
 using namespace tarvelon::testing;
 
-constexpr int64_t kKeyboardCount = 2;
-constexpr int64_t kProfileManagerOpen = 7;
-constexpr int64_t kUpdateDialogOpen = 8;
-constexpr int64_t kPopupOpen = 9;
-constexpr int64_t kFileDialogOpen = 10;
-
 constexpr int kProfileManagerButton = 1005;
 constexpr int kButtonMenu = 1139;
 constexpr int kCancel = 2;
@@ -172,8 +166,8 @@ TEST_F(BackupUpdateE2E, UpdateDialogFromTheMenuSendsTheBootReport)
     Click(program, kUpdateStart, kUpdateControlCentre);
 
     // The keyboard leaves for its boot mode and comes back; the connection follows.
-    EXPECT_TRUE(WaitFor([&] { return Query(program, kKeyboardCount) == 0; }));
-    EXPECT_TRUE(WaitFor([&] { return Query(program, kKeyboardCount) == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kCount) == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kCount) == 1; }));
     if (QStandardPaths::findExecutable("wine").isEmpty()) {
         EXPECT_EQ(Prompts(), Text("UPDATE_CANNOT_RUN") + "\n");
         EXPECT_EQ(Query(program, kUpdateDialogOpen), 1); // it stays

@@ -10,13 +10,6 @@
 
 namespace tarvelon::testing {
 
-// Test queries of the running program (see the main window's TestQuery).
-constexpr int64_t kShown = 0;
-constexpr int64_t kCachedSlot = 4;
-constexpr int64_t kControlCentre = 100000;
-constexpr int64_t kProfileControlCentre = 200000;
-constexpr int64_t kUpdateControlCentre = 300000;
-
 inline std::string Hex(const std::vector<uint8_t>& bytes)
 {
     static const char digits[] = "0123456789abcdef";

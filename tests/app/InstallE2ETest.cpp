@@ -10,8 +10,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tarvelon::testing;
 
-constexpr int64_t kShown = 0;
-constexpr int64_t kCount = 2;
 const std::string kAppId = TARVELON_APP_ID;
 
 // One install for the whole suite: the cases only read it.

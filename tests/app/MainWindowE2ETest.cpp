@@ -8,12 +8,6 @@ namespace {
 
 using namespace tarvelon::testing;
 
-constexpr int64_t kShown = 0;
-constexpr int64_t kIcon = 1;
-constexpr int64_t kCount = 2;
-constexpr int64_t kCachedSlot = 4;
-constexpr int64_t kTaskbar = 5;
-
 class MainWindowE2E : public ProgramFixture
 {
 protected:

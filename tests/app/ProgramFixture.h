@@ -34,6 +34,22 @@ inline std::string ReadWholeFile(const fs::path& file)
     return s.str();
 }
 
+// What Query() asks the running program (test builds only); the numbers are
+// the main window's test queries.
+constexpr int64_t kShown = 0;
+constexpr int64_t kIcon = 1;
+constexpr int64_t kCount = 2;
+constexpr int64_t kCachedSlot = 4;
+constexpr int64_t kTaskbar = 5;
+constexpr int64_t kProfileManagerOpen = 7;
+constexpr int64_t kUpdateDialogOpen = 8;
+constexpr int64_t kPopupOpen = 9;
+constexpr int64_t kFileDialogOpen = 10;
+// Plus a control id: the control's centre on the screen (x << 16 | y), -1 when hidden.
+constexpr int64_t kControlCentre = 100000;
+constexpr int64_t kProfileControlCentre = 200000;
+constexpr int64_t kUpdateControlCentre = 300000;
+
 class ProgramFixture : public ::testing::Test
 {
 protected:
@@ -173,9 +189,7 @@ protected:
                           (std::to_string(p->processId()) + ".sock"));
     }
 
-    // Asks the running program about its state (test builds only): 0 window
-    // shown, 1 tray icon id, 2 keyboard count, 3 about box open, 4 cached slot,
-    // 5 taskbar entry shown.
+    // Asks the running program about its state: one of the queries above.
     std::optional<int64_t> Query(QProcess* p, int64_t what)
     {
         return platform::SendToProcessWindow(static_cast<uint32_t>(p->processId()),
