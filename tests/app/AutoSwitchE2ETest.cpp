@@ -23,15 +23,22 @@ protected:
         ProgramFixture::SetUp();
         ASSERT_TRUE(StartVirtualDisplay());
         // The window manager announces itself on the root window once it manages the display.
-        QProcess* manager = Launch("openbox", {});
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                return Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-                       std::string::npos;
-            },
-            60s))
-            << "openbox " << (manager->state() == QProcess::Running ? "runs" : "ended") << " on display "
-            << m_env.value("DISPLAY").toStdString();
+        // On a loaded machine a start can stall without a word; a fresh one is tried then.
+        bool managed = false;
+        for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
+            QProcess* manager = Launch("openbox", {});
+            managed = WaitFor(
+                [&] {
+                    return Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+                           std::string::npos;
+                },
+                20s);
+            if (!managed) {
+                manager->kill();
+                manager->waitForFinished(5000);
+            }
+        }
+        ASSERT_TRUE(managed) << "openbox never managed display " << m_env.value("DISPLAY").toStdString();
     }
 
     // Runs a program to its end on the test's display; its output.
