@@ -41,6 +41,7 @@ KeyboardSession::KeyboardSession(SessionServices services)
                                                        appliedDataLock}
 {
     m_profileStore.CreateEmpty();
+    m_history.Reset();
     RebuildProfileMenu();
 }
 
@@ -149,7 +150,10 @@ auto KeyboardSession::WithServices(bool onWorker, F&& operation)
             if (m_view)
                 m_view->GridChanged();
         };
-        hooks.clearApply = [this] { SetChangesPending(false); };
+        hooks.clearApply = [this] {
+            m_history.Settle();
+            SetChangesPending(false);
+        };
     }
     const profiles::ProfileServices services{
         m_stores, m_services.userPaths, *m_port, m_services.prompt, m_services.texts, defaultMap, hooks};
@@ -265,6 +269,8 @@ int KeyboardSession::SwitchSlot(int slot)
         if (managerOpen && slot >= 0)
             Call(m_hooks.managerFollowSlot, slot);
     }
+    // Steps are store-wide; after a switch they would touch a slot no longer shown.
+    m_history.Reset();
     {
         std::lock_guard lock(workingDataLock);
         if (m_view)
@@ -301,9 +307,12 @@ int KeyboardSession::LoadFromKeyboard(bool keepApply)
 {
     if (!m_port)
         return 0;
-    return WithServices(false, [&](const profiles::ProfileServices& services) {
+    const int result = WithServices(false, [&](const profiles::ProfileServices& services) {
         return profiles::LoadFromKeyboard(services, keepApply);
     });
+    if (!keepApply)
+        m_history.Reset();
+    return result;
 }
 
 bool KeyboardSession::Commit()
@@ -324,8 +333,10 @@ bool KeyboardSession::Commit()
         });
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         worker.join();
-        if (committed)
+        if (committed) {
+            m_history.Settle();
             SetChangesPending(false);
+        }
     }
     ShowBusy(false);
     return !m_changesPending;
@@ -353,24 +364,87 @@ profiles::RestoreResult KeyboardSession::RestoreFrom(const std::filesystem::path
 {
     if (!m_port)
         return {};
-    return WithServices(
+    const profiles::RestoreResult result = WithServices(
         false, [&](const profiles::ProfileServices& services) { return profiles::Restore(services, path); });
+    m_history.Reset();
+    return result;
 }
 
 void KeyboardSession::ResetSlotKeys()
 {
     const int slot = ActiveSlot();
     if (slot >= 0 && slot < kSlotCount) {
+        Edit([&](profiles::ProfileStore&) {
+            const int firstGKey = static_cast<int>(keys::kGKeyFirstRecord) + m_bank * kGKeysPerBank;
+            for (int position = 0; position < kGKeysPerBank; ++position)
+                profiles::WriteRecord(m_stores, slot, firstGKey + position, {});
+            for (const GridButton& button : kGridButtons)
+                profiles::WriteRecord(m_stores, slot, keys::KeyToRecord(button.keyIndex), {});
+        });
+    }
+    // Default applies even when the keys were already clear: the lighting may not be.
+    SetChangesPending(true);
+}
+
+void KeyboardSession::ToggleMark(int recordIndex)
+{
+    const int slot = ActiveSlot();
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    Edit([&](profiles::ProfileStore& store) {
+        keys::KeyRecord record =
+            store.Record(static_cast<std::size_t>(slot), static_cast<std::size_t>(recordIndex));
+        record.mark = record.mark == 0 ? 1 : 0;
+        store.SetRecord(static_cast<std::size_t>(slot), static_cast<std::size_t>(recordIndex), record);
+    });
+}
+
+void KeyboardSession::Read(const std::function<void(const profiles::ProfileStore&)>& read)
+{
+    std::lock_guard lock(workingDataLock);
+    read(m_profileStore);
+}
+
+void KeyboardSession::Edit(const std::function<void(profiles::ProfileStore&)>& edit)
+{
+    if (m_history.Edit(edit))
+        FollowHistory();
+}
+
+void KeyboardSession::FollowHistory()
+{
+    {
         std::lock_guard lock(workingDataLock);
-        const int firstGKey = static_cast<int>(keys::kGKeyFirstRecord) + m_bank * kGKeysPerBank;
-        for (int position = 0; position < kGKeysPerBank; ++position)
-            profiles::WriteRecord(m_stores, slot, firstGKey + position, {});
-        for (const GridButton& button : kGridButtons)
-            profiles::WriteRecord(m_stores, slot, keys::KeyToRecord(button.keyIndex), {});
         if (m_view)
             m_view->GridChanged();
     }
-    SetChangesPending(true);
+    SetChangesPending(m_history.Unsettled());
+}
+
+bool KeyboardSession::CanUndo() const
+{
+    return m_history.CanUndo();
+}
+
+bool KeyboardSession::CanRedo() const
+{
+    return m_history.CanRedo();
+}
+
+bool KeyboardSession::Undo()
+{
+    if (m_busy || Ask(m_hooks.editorOpen) || !m_history.Undo())
+        return false;
+    FollowHistory();
+    return true;
+}
+
+bool KeyboardSession::Redo()
+{
+    if (m_busy || Ask(m_hooks.editorOpen) || !m_history.Redo())
+        return false;
+    FollowHistory();
+    return true;
 }
 
 void KeyboardSession::RestoreDefault()

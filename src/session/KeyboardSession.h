@@ -18,6 +18,8 @@
 #include "profiles/UserFolder.h"
 #include "session/ConnectionMonitor.h"
 #include "session/ProfileMenu.h"
+#include "session/StoreAccess.h"
+#include "session/StoreHistory.h"
 
 #include <condition_variable>
 #include <functional>
@@ -122,7 +124,9 @@ struct SessionServices
     bool startHidden = false;
 };
 
-class KeyboardSession final : private device::LinkEvents, private ConnectionMonitor::Window
+class KeyboardSession final : public StoreAccess,
+                              private device::LinkEvents,
+                              private ConnectionMonitor::Window
 {
 public:
     explicit KeyboardSession(SessionServices services);
@@ -176,6 +180,17 @@ public:
     void RestoreDefault();
     // Clears the active slot's 104 grid keys and the current bank's nine G keys.
     void ResetSlotKeys();
+    // Inverts the mark of one record of the active slot (the grid's mark mode).
+    void ToggleMark(int recordIndex);
+
+    // The editors' access to the working store: an edit is one undo step.
+    void Read(const std::function<void(const profiles::ProfileStore&)>& read) override;
+    void Edit(const std::function<void(profiles::ProfileStore&)>& edit) override;
+    // Undo and redo of the store's edits; refused while busy or while an editor is open.
+    bool CanUndo() const;
+    bool CanRedo() const;
+    bool Undo();
+    bool Redo();
     void RebuildProfileMenu();
 
     // The hidden Test button's command.
@@ -233,6 +248,8 @@ private:
     // Runs the lighting steps of a selection for slot.
     void RereadSlotView(int slot);
     void ShowBusy(bool busy);
+    // Apply follows whether the store differs from what the keyboard was last given.
+    void FollowHistory();
 
     SessionServices m_services;
     SessionHooks m_hooks;
@@ -256,6 +273,7 @@ private:
     profiles::ProfileStore m_profileStore;
     profiles::ProfileStore m_appliedStore;
     profiles::StoreSet m_stores;
+    StoreHistory m_history{m_profileStore, workingDataLock};
 
     int m_selectedSlot = 0;
     bool m_changesPending = false;
