@@ -479,7 +479,12 @@ void KeyboardSession::OnAttached()
         if (m_view)
             m_view->SelectedSlotChanged(active);
     }
-    RereadSlotView(m_selectedSlot);
+    Call(m_hooks.rereadLighting, m_selectedSlot);
+    // An attach opens a write group before the user light mode names are read.
+    if (m_link)
+        m_link->CmdBeginWrite();
+    Call(m_hooks.loadUserLightModes, m_selectedSlot);
+    Call(m_hooks.refreshLightingPanel);
     Call(m_hooks.markBaseColourKeys);
     // The check mark follows the keyboard's slot.
     RebuildProfileMenu();

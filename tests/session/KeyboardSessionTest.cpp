@@ -43,7 +43,10 @@ protected:
     {
         h.editorOpen = [this] { return editorOpen; };
         h.rereadLighting = [this](int slot) { hooks.push_back("reread " + std::to_string(slot)); };
-        h.loadUserLightModes = [this](int slot) { hooks.push_back("user modes " + std::to_string(slot)); };
+        h.loadUserLightModes = [this](int slot) {
+            hooks.push_back("user modes " + std::to_string(slot));
+            beginWritesAtNames.push_back(keyboard.Count(device::CommandCode::BeginWrite));
+        };
         h.refreshLightingPanel = [this] { hooks.push_back("panel"); };
         h.leavePerKeyColourMode = [this](int slot) {
             hooks.push_back("leave per-key " + std::to_string(slot));
@@ -59,6 +62,8 @@ protected:
     }
 
     std::vector<std::string> hooks;
+    // Begin-write reports the keyboard had received when the user light mode names were read.
+    std::vector<int> beginWritesAtNames;
     bool editorOpen = false;
 };
 
@@ -75,11 +80,15 @@ TEST_F(KeyboardSessionTest, AttachFollowsTheKeyboardsSlot)
     session->OnDetached();
     EXPECT_TRUE(session->Menu().Items()[0].checked);
     EditKeyA();
+    keyboard.model.ClearLog();
+    beginWritesAtNames.clear();
     session->OnAttached();
 
     EXPECT_EQ(session->SelectedSlot(), 2);
     EXPECT_EQ(view.calls, (std::vector<std::string>{"detached", "selected 2"}));
     EXPECT_EQ(hooks, (std::vector<std::string>{"reread 2", "user modes 2", "panel"}));
+    // The write group opened before the names were read, as the attach does it.
+    EXPECT_EQ(beginWritesAtNames, (std::vector<int>{1}));
     EXPECT_TRUE(session->Menu().Items()[4].checked);
     // The store is the keyboard's again: the unapplied edit is gone, Apply off.
     EXPECT_FALSE(session->ChangesPending());
