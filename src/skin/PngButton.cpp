@@ -123,6 +123,14 @@ void CPngButton::SetPairSelected(bool selected)
     update();
 }
 
+void CPngButton::SetMarker(const QColor& colour)
+{
+    if (colour == m_marker)
+        return;
+    m_marker = colour;
+    update();
+}
+
 void CPngButton::SetToolTipText(const QString& text, bool active)
 {
     if (!m_toolTipTimer) {

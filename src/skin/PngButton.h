@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QMargins>
 #include <QPoint>
 #include <QString>
@@ -83,6 +84,10 @@ public:
     void SetPairMode(bool on, const Surface& first = {}, const Surface& second = {});
     void SetPairSelected(bool selected);
     bool IsPairMode() const { return m_pairMode; }
+    // A bar along the bottom edge drawn over whatever face shows (a pair too),
+    // so a state can be seen on any button; an invalid colour removes it.
+    void SetMarker(const QColor& colour);
+    QColor Marker() const { return m_marker; }
     // Creates the tooltip on first use, sets its text and activates it or not.
     void SetToolTipText(const QString& text, bool active = true);
     QString ToolTipText() const { return m_toolTipText; }
@@ -128,6 +133,7 @@ private:
     int m_framePercent = 0;
     bool m_pairMode = false;
     bool m_pairSelected = false;
+    QColor m_marker;
     QString m_toolTipText;
     bool m_toolTipActive = false;
     QTimer* m_toolTipTimer = nullptr;

@@ -1,5 +1,6 @@
 #include "skin/PngButton.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -34,6 +35,15 @@ void CPngButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const FaceChoice choice = ChooseFace(State());
     PaintFace(painter, choice);
+    if (m_marker.isValid() && !m_frameMode) {
+        // Inset from the key's rounded corners, thick enough to read at a glance.
+        const int inset = std::max(3, width() / 6);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_marker);
+        painter.drawRoundedRect(QRectF(inset, height() - 6, width() - 2 * inset, 3), 1.5, 1.5);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
     if (m_textOn) {
         PaintText(painter, choice);
     }

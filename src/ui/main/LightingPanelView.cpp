@@ -187,18 +187,19 @@ bool LightingPanelView::OnCommand(int id)
             model.ChooseColourChoice(static_cast<int>(choice - kColourChoicePictures.begin()));
             break;
         }
-        const bool gridKey = std::any_of(kKeyColourPositions.begin(), kKeyColourPositions.end(),
-                                         [id](const KeyColourPosition& k) { return k.button == id; });
-        if (!gridKey)
-            return false;
-        // Opening the composite editor comes with the key editor.
-        if (model.ClickKey(id) != KeyClick::Painted)
-            return true;
-        break;
+        return false;
     }
     }
     Render();
     return true;
+}
+
+KeyClick LightingPanelView::ClickGridKey(int id)
+{
+    const KeyClick click = Model().ClickKey(id);
+    if (click == KeyClick::Painted)
+        Render();
+    return click;
 }
 
 void LightingPanelView::ShowUserModeMenu(const QPoint& at)

@@ -31,6 +31,9 @@ public:
     void Bind();
     // A command of the main window; false when it is not the panel's.
     bool OnCommand(int id);
+    // A click on a key of the grid: painted in per-key colour mode, ignored,
+    // or left to the key editor.
+    lighting::KeyClick ClickGridKey(int id);
     // UM_SLIDER.
     void OnSlider(int slider, int position);
     // The language changed: the mode names and the panel are read again.

@@ -7,9 +7,11 @@
 #include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
 #include "session/FirmwareUpdate.h"
+#include "session/KeyGrid.h"
 #include "session/ProfileManager.h"
 #include "skin/Language.h"
 #include "skin/PngButton.h"
+#include "ui/composite/CompositeDialog.h"
 #include "ui/main/AboutDialog.h"
 #include "ui/main/LightingPanelView.h"
 #include "ui/main/MainControls.h"
@@ -94,6 +96,7 @@ CTarvelonDlg::~CTarvelonDlg()
     hooks.managerOpen = nullptr;
     hooks.managerHasEdits = nullptr;
     hooks.managerFollowSlot = nullptr;
+    hooks.editorOpen = nullptr;
     m_session.SetView(nullptr);
     m_session.Stop();
 }
@@ -157,6 +160,9 @@ bool CTarvelonDlg::OnInitDialog()
     m_colorDialogs = std::make_unique<platform::QtColorDialogs>(this);
     CreateControls();
     SkinControls();
+    SetupGridCaptions();
+    m_markMode = true;
+    ToggleMarkMode(); // off, with its caption
     m_lighting = new LightingPanelView(*this, m_session, m_services.language, m_session.UserPaths());
     m_lighting->Bind();
 
@@ -418,6 +424,8 @@ int64_t CTarvelonDlg::TestQuery(int64_t what)
         return QApplication::activePopupWidget() ? 1 : 0;
     case kQueryFileDialogOpen:
         return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) ? 1 : 0;
+    case kQueryKeyEditorOpen:
+        return m_compositeDlg && m_compositeDlg->isVisible() ? 1 : 0;
     default:
         break;
     }
@@ -427,6 +435,7 @@ int64_t CTarvelonDlg::TestQuery(int64_t what)
         {kQueryControlCentre, this},
         {kQueryProfileControlCentre, ProfileDialog()},
         {kQueryUpdateControlCentre, UpdateDialog()},
+        {kQueryKeyEditorControlCentre, KeyEditor()},
     };
     for (const auto& [first, dialog] : ranges) {
         if (what < first || what >= first + 100000)
@@ -503,6 +512,13 @@ void CTarvelonDlg::OnCommand(int id)
     case ID_AUTOSWITCH_DIALOG:
         ShowAutoSwitch();
         break;
+    case ID_SWITCH:
+        ToggleMarkMode();
+        break;
+    case ID_MACRO_EDIT:
+        if (const std::optional<session::GridTarget> target = session::GridTargetOf(id, m_session.Bank()))
+            OpenKeyEditor(*target);
+        break;
     case ID_LANGUAGE_REFRESH:
         if (m_tray)
             m_tray->SetToolTip(LangText("KEYBOARD_TRAY_DESC"));
@@ -516,7 +532,7 @@ void CTarvelonDlg::OnCommand(int id)
     default:
         if (id >= session::kMenuDefault && id <= session::kMenuLastCommand)
             m_session.OnProfileMenuCommand(id);
-        else if (m_lighting)
+        else if (!RouteGridCommand(id) && m_lighting)
             m_lighting->OnCommand(id);
         break;
     }

@@ -43,9 +43,15 @@ namespace tarvelon::uikit {
 class CTrayIcon;
 }
 namespace tarvelon::session {
+class CompositeEditor;
+class MacroEditor;
 class ProfileManagerModel;
 class UpdateModel;
+struct GridTarget;
 } // namespace tarvelon::session
+namespace tarvelon::platform {
+class ManualClock;
+}
 
 namespace tarvelon::ui {
 
@@ -54,6 +60,7 @@ class LightingPanelView;
 class CTarvelon_DlgProfile;
 class CTarvelon_DlgUpdate;
 class CAutoSwitchDlg;
+class CTarvelon_DlgComposite;
 
 class CTarvelonDlg : public skin::CBaseDialog, private session::SessionView
 {
@@ -95,6 +102,8 @@ public:
     bool BusyShown() const;
     CTarvelon_DlgProfile* ProfileDialog() const;
     CTarvelon_DlgUpdate* UpdateDialog() const;
+    CTarvelon_DlgComposite* KeyEditor() const;
+    bool MarkMode() const { return m_markMode; }
     uikit::CTrayIcon* Tray() const { return m_tray.get(); }
     // The profile menu as it would be shown now (command 1009).
     std::unique_ptr<QMenu> BuildProfileMenu();
@@ -151,6 +160,14 @@ private:
     // Closes the profile manager and the update dialog while their models exist.
     void CloseChildDialogs();
     void ShutdownSequence();
+    // The key grid (MainDialogGrid.cpp).
+    void PaintGrid();
+    void SetupGridCaptions();
+    // Handles a click of a grid button; false for other ids.
+    bool RouteGridCommand(int id);
+    void OnGridButton(int id);
+    void ToggleMarkMode();
+    void OpenKeyEditor(const session::GridTarget& target);
     void ApplyLanguage();
     void OpenWeb(int id);
     skin::CPngButton* Button(int id) const;
@@ -174,6 +191,13 @@ private:
     QPointer<CTarvelon_DlgProfile> m_profileDlg;
     QPointer<CTarvelon_DlgUpdate> m_updateDlg;
     QPointer<CAutoSwitchDlg> m_autoSwitchDlg;
+    // The key editor's models live as long as the window; the dialog only while it runs.
+    std::unique_ptr<platform::ManualClock> m_inputClock;
+    std::unique_ptr<session::MacroEditor> m_macroEditor;
+    std::unique_ptr<session::CompositeEditor> m_compositeModel;
+    QPointer<CTarvelon_DlgComposite> m_compositeDlg;
+    bool m_markMode = false;
+    int m_editedButton = 0; // the grid button the editor is open for
 
     skin::FaceSurfaces m_faces;
     skin::Surface m_arrowSprite;

@@ -6,6 +6,7 @@
 #include "platform/ShellOpen.h"
 #include "skin/Language.h"
 #include "skin/PngButton.h"
+#include "ui/composite/CompositeDialog.h"
 #include "ui/main/AboutDialog.h"
 #include "ui/main/AutoSwitchDialog.h"
 #include "ui/main/MainControls.h"
@@ -310,8 +311,7 @@ void CTarvelonDlg::timerEvent(QTimerEvent* event)
 
 void CTarvelonDlg::GridChanged()
 {
-    // The grid's looks and tooltips come with the key editor; the buttons show the skin meanwhile.
-    update();
+    PaintGrid();
 }
 
 void CTarvelonDlg::ApplyEnabledChanged(bool enabled)
@@ -338,6 +338,8 @@ void CTarvelonDlg::BankChanged(int bank)
 {
     if (skin::CPngButton* indicator = Button(ID_LOCK_BANK))
         indicator->SetPairSelected(bank != 0);
+    // The G keys now show the other bank's records and captions.
+    PaintGrid();
 }
 
 void CTarvelonDlg::TrayIconChanged(int iconId)
@@ -368,6 +370,8 @@ void CTarvelonDlg::Detached()
         m_about->close();
     if (m_profileDlg)
         m_profileDlg->reject();
+    if (m_compositeDlg)
+        m_compositeDlg->CancelIfOpen();
     if (QWidget* modes = Control(ID_MODE_LIST))
         modes->setFocus();
     if (QWidget* first = Control(ID_PROFILE_1))

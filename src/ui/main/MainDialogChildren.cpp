@@ -1,13 +1,17 @@
 // The main window's child dialogs and the button menu that leads to them:
 // backup and restore, the profile manager, the firmware update and the
 // version check after Open. The behaviour is in the models beside the session.
+#include "platform/Clock.h"
 #include "platform/QtPrompts.h"
 #include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
 #include "session/BackupFlow.h"
+#include "session/CompositeEditor.h"
 #include "session/FirmwareUpdate.h"
+#include "session/MacroEditor.h"
 #include "session/ProfileManager.h"
 #include "skin/Language.h"
+#include "ui/composite/CompositeDialog.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialog.h"
 #include "ui/main/MainDialogPrivate.h"
@@ -71,10 +75,27 @@ void CTarvelonDlg::CreateChildModels()
         .texts = m_services.language,
         .packageFolder = m_services.programFolder / "Package",
     });
+    m_inputClock = std::make_unique<platform::ManualClock>();
+    m_macroEditor = std::make_unique<session::MacroEditor>(session::MacroEditor::Services{
+        .store = m_session,
+        .prompt = m_services.prompt,
+        .settings = *appProfile,
+        .texts = m_services.language,
+        .clock = *m_inputClock,
+    });
+    m_compositeModel = std::make_unique<session::CompositeEditor>(session::CompositeEditor::Services{
+        .store = m_session,
+        .macroPage = *m_macroEditor,
+        .texts = m_services.language,
+        .activeSlot = [this] { return m_session.ActiveSlot(); },
+    });
+    m_session.Hooks().editorOpen = [this] { return m_compositeModel && m_compositeModel->IsOpen(); };
 }
 
 void CTarvelonDlg::CloseChildDialogs()
 {
+    if (m_compositeDlg)
+        m_compositeDlg->CancelIfOpen();
     // Deleted now, while the models they show still exist.
     delete m_profileDlg.data();
     delete m_updateDlg.data();
@@ -142,6 +163,11 @@ void CTarvelonDlg::OpenUpdateDialog()
     ForgetWhenFinished(m_updateDlg);
     m_updateDlg->setWindowModality(Qt::ApplicationModal);
     m_updateDlg->show();
+}
+
+CTarvelon_DlgComposite* CTarvelonDlg::KeyEditor() const
+{
+    return m_compositeDlg.data();
 }
 
 CTarvelon_DlgProfile* CTarvelonDlg::ProfileDialog() const

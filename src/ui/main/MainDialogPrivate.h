@@ -38,11 +38,13 @@ enum TestQueryKind : int64_t {
     // A popup menu / a file dialog of the program is on screen.
     kQueryPopupOpen = 9,
     kQueryFileDialogOpen = 10,
+    kQueryKeyEditorOpen = 11,
     // Plus a control id: the control's centre on the screen, in the main window,
     // the profile manager or the update dialog.
     kQueryControlCentre = 100000,
     kQueryProfileControlCentre = 200000,
     kQueryUpdateControlCentre = 300000,
+    kQueryKeyEditorControlCentre = 400000,
 };
 
 // Text colours of the profile manager button and the version label (0x00BBGGRR).

@@ -1,0 +1,440 @@
+#include "ui/composite/CompositeDialog.h"
+
+#include "keys/KeyCapture.h"
+#include "keys/KeyTable.h"
+#include "platform/Clock.h"
+#include "session/CompositeEditor.h"
+#include "session/MacroEditor.h"
+#include "skin/SkinPlacement.h"
+#include "skin/SkinSurfaces.h"
+#include "skin/TextLookup.h"
+#include "ui/SkinButtons.h"
+#include "ui/composite/MacroPageView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+
+namespace tarvelon::ui {
+
+namespace c = session::composite;
+
+namespace {
+
+constexpr SkinButton kButtons[] = {
+    {c::kOk, "CONTROL_OK"},           {c::kCancel, "CONTROL_CANCEL"},
+    {c::kPageKey, "CONTROL_KEY"},     {c::kPageMacro, "CONTROL_MACRO"},
+    {c::kPageMedia, "CONTROL_MEDIA"}, {c::kPageFunction, "CONTROL_FUNCTION"},
+    {c::kClear, "CONTROL_CLEAR"},     {c::kMask, "CONTROL_MASK"},
+    {c::kTitle, "CONTROL_TITLE"},     {c::kOsk, "CONTROL_OSK"},
+};
+
+struct LabelRow
+{
+    int id;
+    const char* skinKey;
+    bool hint; // the pages' hint texts, in the larger face
+};
+
+constexpr LabelRow kLabels[] = {
+    {c::kKeyboardModeLabel, "FUNC_KEY_RADIO_KB_STATIC", false},
+    {c::kMouseModeLabel, "FUNC_KEY_RADIO_MOU_STATIC", false},
+    {c::kHintTitle, "KEY_SETTING", true},
+    {c::kHintMacro, "MARCO_NAME_SETTING", true},
+    {c::kHintKey, "TISHI_SINGLE_STATIC", true},
+    {c::kHintMedia, "MEDIA_SETTING_TISHI", true},
+    {c::kHintFunction, "FUNCTION_KEY_SETTING_TISHI", true},
+};
+
+constexpr skin::FaceColours kCaptionColours{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x7F7F7F, 0xFFFFFF};
+
+// The labels' colour, 0xE4E4E4, over the dialog's own background.
+constexpr const char* kLabelStyle = "QLabel { color: #e4e4e4; background: transparent; }";
+constexpr const char* kCheckStyle = "QCheckBox { background: transparent; }";
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+CTarvelon_DlgComposite::CTarvelon_DlgComposite(Services services, QWidget* parent)
+    : skin::CBaseDialog(kCompositeDialogId, (services.programFolder / "Skins" / "Composite.ini").string(),
+                        parent),
+      m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("composite_editor"));
+}
+
+CTarvelon_DlgComposite::~CTarvelon_DlgComposite()
+{
+    qApp->removeEventFilter(this);
+    // Gone without OK or Cancel: the editor still closes, and nothing is committed.
+    if (!m_finished && m_services.model.IsOpen())
+        m_services.model.Cancel();
+    m_services.model.changed = nullptr;
+}
+
+void CTarvelon_DlgComposite::OpenForKey(int blockOffset, uint16_t recordIndex, int buttonId,
+                                        const QRect& button)
+{
+    if (!m_services.model.Open(blockOffset, recordIndex, buttonId))
+        return;
+    if (!InitDialog())
+        return;
+    const QRect screen =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
+    const session::ScreenPoint at = session::PlaceEditor(
+        {width(), height()}, {button.left(), button.top(), button.right() + 1, button.bottom() + 1},
+        {screen.left(), screen.top(), screen.right() + 1, screen.bottom() + 1},
+        m_services.model.MacroEditMode());
+    move(at.x, at.y);
+    // The editor sees the keys before any of its controls does; media keys pass.
+    qApp->installEventFilter(this);
+    exec();
+    qApp->removeEventFilter(this);
+}
+
+void CTarvelon_DlgComposite::CancelIfOpen()
+{
+    if (m_services.model.IsOpen() && !m_finished)
+        OnCancel();
+}
+
+bool CTarvelon_DlgComposite::OnInitDialog()
+{
+    if (!skin::CBaseDialog::OnInitDialog())
+        return false;
+    LoadFaces();
+    CreateControls();
+    m_services.model.changed = [this] { Render(); };
+    ApplyLanguage();
+    Render();
+    return true;
+}
+
+void CTarvelon_DlgComposite::LoadFaces()
+{
+    // One set of full-dialog pictures per page; each shows its page in the mask's place.
+    const QSize client = Background().size();
+    const std::string skins = (m_services.programFolder / "Skins").string() + "/";
+    auto& cache = skin::SurfaceCache::Instance();
+    const auto faces = [&](const char* prefix, bool hasDisabled) {
+        const std::string p = skins + prefix;
+        skin::FaceSurfaces f;
+        f.normal = cache.Get(kCompositeDialogId, p + "_normal.jpg", client);
+        f.hover = cache.Get(kCompositeDialogId, p + "_over.jpg", client);
+        f.pressed = cache.Get(kCompositeDialogId, p + "_down.jpg", client);
+        f.disabled = hasDisabled ? cache.Get(kCompositeDialogId, p + "_disable.jpg", client) : f.normal;
+        f.on = f.pressed;
+        return f;
+    };
+    m_faceSets[KeyFaces] = faces("key", false);
+    m_faceSets[MacroFaces] = faces("macro", true);
+    m_faceSets[MacroEditFaces] = faces("macro2", true);
+    m_faceSets[MediaFaces] = faces("media", false);
+    m_faceSets[FunctionFaces] = faces("function", false);
+}
+
+void CTarvelon_DlgComposite::CreateControls()
+{
+    AddSkinButtons(*this, kButtons, m_faceSets[KeyFaces]);
+    // The page picture lies under every control of the page.
+    if (QWidget* mask = Control(c::kMask)) {
+        mask->lower();
+        mask->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    if (QWidget* title = Control(c::kTitle))
+        title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (int id : {c::kPageKey, c::kPageMacro, c::kPageMedia, c::kPageFunction}) {
+        if (auto* page = qobject_cast<skin::CPngButton*>(Control(id)))
+            page->SetFontAndColours(true, 10, QStringLiteral("Arial Unicode MS"), kCaptionColours);
+    }
+    for (int id : {c::kOk, c::kCancel}) {
+        if (auto* button = qobject_cast<skin::CPngButton*>(Control(id)))
+            button->SetFontAndColours(true, 9, QStringLiteral("Arial Unicode MS"), kCaptionColours);
+    }
+    // Apply has no place in the skin: it only carries the changed state.
+    auto* apply = new skin::CPngButton(this);
+    apply->hide();
+    AddControl(c::kApply, apply);
+
+    auto* keyName = new QLineEdit(this);
+    keyName->setReadOnly(true);
+    keyName->setFocusPolicy(Qt::NoFocus);
+    QFont big = keyName->font();
+    big.setPointSizeF(18);
+    keyName->setFont(big);
+    skin::PlaceControl(*keyName, Skin(), skin::kButtonSection, "FUNC_KEY_INPUT");
+    AddControl(c::kKeyName, keyName);
+
+    for (const auto& [id, key] :
+         {std::pair{c::kKeyboardMode, "FUNC_KEY_RADIO_KB"}, std::pair{c::kMouseMode, "FUNC_KEY_RADIO_MOU"}}) {
+        auto* box = new QCheckBox(this);
+        box->setStyleSheet(QString::fromLatin1(kCheckStyle));
+        skin::PlaceControl(*box, Skin(), skin::kButtonSection, key);
+        AddControl(id, box);
+        const bool mouse = id == c::kMouseMode;
+        connect(box, &QCheckBox::clicked, this, [this, mouse] {
+            if (!m_rendering)
+                m_services.model.SetMouseMode(mouse);
+            Render();
+        });
+    }
+
+    const auto combo = [&](int id, const char* key, const std::vector<std::string>& entries, double points,
+                           void (session::CompositeEditor::*select)(int)) {
+        auto* box = new QComboBox(this);
+        for (const std::string& entry : entries)
+            box->addItem(Q(entry));
+        QFont font = box->font();
+        font.setPointSizeF(points);
+        box->setFont(font);
+        if (key)
+            skin::PlaceControl(*box, Skin(), skin::kButtonSection, key);
+        AddControl(id, box);
+        connect(box, &QComboBox::activated, this, [this, select](int entry) {
+            if (!m_rendering)
+                (m_services.model.*select)(entry);
+        });
+    };
+    combo(c::kMouseCombo, "FUNC_KEY_MOUSE_SELECT", m_services.model.MouseEntries(), 12,
+          &session::CompositeEditor::SelectMouse);
+    combo(c::kMediaCombo, "FUNC_MEDIA_SELECT", m_services.model.MediaEntries(), 12,
+          &session::CompositeEditor::SelectMedia);
+    combo(c::kFunctionCombo, "FUNC_FUNCTION_SELECT", m_services.model.FunctionEntries(), 12,
+          &session::CompositeEditor::SelectFunction);
+
+    for (const LabelRow& row : kLabels) {
+        auto* label = new QLabel(this);
+        label->setStyleSheet(QString::fromLatin1(kLabelStyle));
+        label->setWordWrap(true);
+        if (row.hint) {
+            QFont font(QStringLiteral("Arial Unicode MS"));
+            font.setPointSizeF(10.8);
+            label->setFont(font);
+        }
+        skin::PlaceControl(*label, Skin(), skin::kButtonSection, row.skinKey);
+        AddControl(row.id, label);
+    }
+
+    m_macroPage = std::make_unique<MacroPageView>(*this, m_services.macros, m_services.texts);
+    m_macroPage->Create(m_faceSets[MacroFaces]);
+    m_macroPage->changed = [this] { Render(); };
+}
+
+void CTarvelon_DlgComposite::ApplyLanguage()
+{
+    for (const session::ControlText& caption : m_services.model.CaptionTexts()) {
+        QWidget* control = Control(caption.id);
+        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            button->setText(Q(caption.text));
+        else if (auto* label = qobject_cast<QLabel*>(control))
+            label->setText(Q(caption.text));
+    }
+    for (const session::ControlText& tip : m_services.model.TooltipTexts()) {
+        if (auto* button = qobject_cast<skin::CPngButton*>(Control(tip.id)))
+            button->SetToolTipText(Q(tip.text));
+    }
+    if (m_macroPage)
+        m_macroPage->ApplyLanguage();
+}
+
+void CTarvelon_DlgComposite::UseFaces(FaceSet set)
+{
+    if (set == m_shownFaces)
+        return;
+    m_shownFaces = set;
+    for (skin::CPngButton* button : findChildren<skin::CPngButton*>(QString(), Qt::FindDirectChildrenOnly))
+        button->SetSurfaces(m_faceSets[set]);
+}
+
+void CTarvelon_DlgComposite::Render()
+{
+    if (m_finished || !IsInitialized())
+        return;
+    m_rendering = true;
+    const session::CompositeView view = m_services.model.View();
+    switch (view.page) {
+    case session::CompositePage::SingleKey:
+        UseFaces(KeyFaces);
+        break;
+    case session::CompositePage::Macro:
+        UseFaces(m_services.model.MacroEditMode() ? MacroEditFaces : MacroFaces);
+        break;
+    case session::CompositePage::Media:
+        UseFaces(MediaFaces);
+        break;
+    case session::CompositePage::Function:
+        UseFaces(FunctionFaces);
+        break;
+    }
+    for (const session::ControlState& state : view.controls) {
+        QWidget* control = Control(state.id);
+        if (!control || state.id == c::kApply)
+            continue;
+        control->setVisible(state.visible);
+        control->setEnabled(state.enabled);
+        if (auto* box = qobject_cast<QCheckBox*>(control))
+            box->setChecked(state.checked);
+    }
+    for (int id : {c::kPageKey, c::kPageMacro, c::kPageMedia, c::kPageFunction}) {
+        if (auto* page = qobject_cast<skin::CPngButton*>(Control(id)))
+            page->SetOnState(id == view.pressedPageButton);
+    }
+    if (auto* keyName = qobject_cast<QLineEdit*>(Control(c::kKeyName)))
+        keyName->setText(Q(view.keyNameText));
+    const std::pair<int, int> selections[] = {{c::kMouseCombo, view.mouseSelection},
+                                              {c::kMediaCombo, view.mediaSelection},
+                                              {c::kFunctionCombo, view.functionSelection}};
+    for (const auto& [id, entry] : selections) {
+        if (auto* box = qobject_cast<QComboBox*>(Control(id)))
+            box->setCurrentIndex(entry);
+    }
+    if (QWidget* apply = Control(c::kApply))
+        apply->setEnabled(m_services.model.Changed() || m_services.macros.Changed());
+    if (m_macroPage) {
+        m_macroPage->SetShown(view.macroPageVisible);
+        m_macroPage->Render();
+    }
+    m_rendering = false;
+}
+
+void CTarvelon_DlgComposite::OnCommand(int id)
+{
+    switch (id) {
+    case c::kOk:
+        OnOK();
+        return;
+    case c::kCancel:
+        OnCancel();
+        return;
+    case c::kOsk:
+        if (m_services.openOnScreenKeyboard)
+            m_services.openOnScreenKeyboard();
+        return;
+    default:
+        break;
+    }
+    if (m_macroPage && m_macroPage->OnCommand(id)) {
+        Render();
+        return;
+    }
+    if (m_services.model.OnButton(id))
+        Render();
+}
+
+void CTarvelon_DlgComposite::Finish()
+{
+    m_finished = true;
+    qApp->removeEventFilter(this);
+    m_services.model.changed = nullptr;
+    if (m_macroPage)
+        m_macroPage->Close();
+}
+
+void CTarvelon_DlgComposite::OnOK()
+{
+    if (m_finished)
+        return;
+    if (m_macroPage)
+        m_macroPage->EndCellEditing();
+    m_services.model.Ok();
+    Finish();
+    skin::CBaseDialog::OnOK();
+}
+
+void CTarvelon_DlgComposite::OnCancel()
+{
+    if (m_finished)
+        return;
+    m_services.model.Cancel();
+    Finish();
+    skin::CBaseDialog::OnCancel();
+}
+
+void CTarvelon_DlgComposite::keyPressEvent(QKeyEvent* event)
+{
+    // Neither Enter nor Escape closes the editor: they are keys to assign.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    case Qt::Key_F1:
+        if (m_services.model.HelpAllowed() && m_services.runHelp)
+            m_services.runHelp();
+        event->accept();
+        return;
+    default:
+        skin::CBaseDialog::keyPressEvent(event);
+        return;
+    }
+}
+
+bool CTarvelon_DlgComposite::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (m_finished || !widget || widget->window() != this)
+        return skin::CBaseDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        NoteInputTime(static_cast<QInputEvent*>(event)->timestamp());
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // Qt delivers one key event to the focus widget and again to each parent
+        // that ignores it: only the first delivery counts.
+        if (event->spontaneous() && HandleKey(static_cast<QKeyEvent*>(event)))
+            return true;
+        break;
+    case QEvent::ShortcutOverride:
+        // A captured key must not trigger a shortcut of the window behind.
+        if (m_services.model.Page() == session::CompositePage::SingleKey)
+            event->accept();
+        break;
+    default:
+        break;
+    }
+    return skin::CBaseDialog::eventFilter(watched, event);
+}
+
+void CTarvelon_DlgComposite::NoteInputTime(uint64_t timestamp)
+{
+    if (m_services.inputClock)
+        m_services.inputClock->Set(timestamp);
+}
+
+bool CTarvelon_DlgComposite::HandleKey(QKeyEvent* event)
+{
+    NoteInputTime(event->timestamp());
+    uint16_t key = keys::KeyFromNativeScanCode(event->nativeScanCode());
+    if (key == 0)
+        key = keys::KeyFromQtKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
+    keys::KeyStroke stroke{.key = key,
+                           .release = event->type() == QEvent::KeyRelease,
+                           .repeat = event->isAutoRepeat(),
+                           .timeMs = static_cast<int64_t>(event->timestamp())};
+    // X delivers a held key as release-press pairs marked as repeats: the release half is no release.
+    if (stroke.release && stroke.repeat) {
+        stroke.release = false;
+    }
+    bool swallowed = false;
+    if (m_services.model.KeysGoToMacroPage())
+        swallowed = m_macroPage && m_macroPage->OnKey(stroke);
+    else
+        swallowed = m_services.model.OnKey(stroke);
+    if (swallowed)
+        Render();
+    return swallowed;
+}
+
+} // namespace tarvelon::ui

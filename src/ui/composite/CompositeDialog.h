@@ -1,0 +1,90 @@
+// The key editor (dialog 134 on Skins/Composite.ini): binds its controls by id
+// to the composite editor's model and its macro page to the macro editor, feeds
+// them the key events that reach the dialog, and paints what they report.
+#pragma once
+
+#include "keys/KeyStroke.h"
+#include "skin/BaseDialog.h"
+#include "skin/PngButton.h"
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+class QKeyEvent;
+
+namespace tarvelon::session {
+class CompositeEditor;
+class MacroEditor;
+struct CompositeView;
+} // namespace tarvelon::session
+namespace tarvelon::skin {
+class TextLookup;
+}
+namespace tarvelon::platform {
+class ManualClock;
+}
+
+namespace tarvelon::ui {
+
+inline constexpr int kCompositeDialogId = 134;
+
+class MacroPageView;
+
+class CTarvelon_DlgComposite : public skin::CBaseDialog
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        session::CompositeEditor& model;
+        session::MacroEditor& macros;
+        const skin::TextLookup& texts;
+        std::filesystem::path programFolder;
+        std::function<void()> runHelp;
+        std::function<void()> openOnScreenKeyboard;
+        // Set to the timestamp of every input event the dialog sees: the macro
+        // recording's clock, in the time base of the key events it records.
+        platform::ManualClock* inputClock = nullptr;
+    };
+
+    explicit CTarvelon_DlgComposite(Services services, QWidget* parent = nullptr);
+    ~CTarvelon_DlgComposite() override;
+
+    // Runs the editor modally on one key; `button` is the grid button's screen
+    // rectangle the dialog is placed beside. Returns when the editor closed.
+    void OpenForKey(int blockOffset, uint16_t recordIndex, int buttonId, const QRect& button);
+    // Closes without commit when open (the keyboard went away).
+    void CancelIfOpen();
+
+protected:
+    bool OnInitDialog() override;
+    void OnCommand(int id) override;
+    void OnOK() override;
+    void OnCancel() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum FaceSet { KeyFaces, MacroFaces, MacroEditFaces, MediaFaces, FunctionFaces, FaceSetCount };
+
+    void CreateControls();
+    void LoadFaces();
+    void ApplyLanguage();
+    void Render();
+    void UseFaces(FaceSet set);
+    // The key event as the editors see it; nothing when it belongs to no key.
+    bool HandleKey(QKeyEvent* event);
+    void NoteInputTime(uint64_t timestamp);
+    void Finish();
+
+    Services m_services;
+    std::unique_ptr<MacroPageView> m_macroPage;
+    std::array<skin::FaceSurfaces, FaceSetCount> m_faceSets{};
+    FaceSet m_shownFaces = FaceSetCount;
+    bool m_rendering = false; // the controls are being set from the model, not by the user
+    bool m_finished = false;
+};
+
+} // namespace tarvelon::ui
