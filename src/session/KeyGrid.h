@@ -1,0 +1,94 @@
+// The on-screen key grid without a widget: for every G-key and key button, the
+// record it shows, its look and its tooltip, the record a click edits, the
+// mark of mark mode and the bank captions. Pure functions of the profile store
+// and the language; the main window paints what they return.
+#pragma once
+
+#include "keys/KeyRecord.h"
+#include "macros/MacroRecord.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarvelon::profiles {
+class ProfileStore;
+}
+namespace tarvelon::skin {
+class TextLookup;
+}
+
+namespace tarvelon::session {
+
+// The main window's macro editor button: opens the editor as G9 (1143) would.
+inline constexpr int kMacroEditorButton = 1007;
+// The G-key button whose click opens the editor in macro-edit mode.
+inline constexpr int kMacroEditGKeyButton = 1143;
+
+enum class GridLook {
+    Normal,   // the key does what it does by default
+    Assigned, // the record holds an assignment (any type but KEY_DEFAULT)
+    Selected, // the editor is open on this button
+    Marked,   // mark mode is on and the key is marked
+};
+
+enum class GridButtonKind { GKey, Key };
+
+struct GridButtonState
+{
+    int id = 0;
+    GridButtonKind kind = GridButtonKind::Key;
+    int position = 0; // 0-8 for G keys, 0-103 for keys, in the grid's walking order
+    uint16_t recordIndex = 0;
+    GridLook look = GridLook::Normal; // Normal or Assigned, from the record
+    bool marked = false;              // the record's mark word is not 0
+    std::string tooltip{};
+    std::string caption{}; // G keys: the bank caption ("A1".."B5", "" for G6-G9); keys: ""
+};
+
+// What a click on a grid button edits.
+struct GridTarget
+{
+    int buttonId = 0; // the button the editor belongs to (1143 for the macro editor button)
+    uint16_t recordIndex = 0;
+    bool macroEditMode = false;
+    // False for the macro editor button, which opens the editor even in mark mode.
+    bool markable = true;
+};
+
+// Record of G-key position 0-8 in bank 0 or 1: 256 + position (+ 9 in the second bank).
+uint16_t GKeyRecord(int position, int bank);
+
+// Caption of G-key position 0-8: "A1".."A5" (bank 0) or "B1".."B5" (bank 1); "" for 5-8.
+std::string BankCaption(int bank, int position);
+
+// Normal for KEY_DEFAULT, Assigned for every other type.
+GridLook RecordLook(const keys::KeyRecord& record);
+
+// The tooltip of a button whose base text (key name or "G1".."G9") is `base`.
+// `macros` name the macros a KEY_MACRO record plays (by id).
+std::string ButtonTooltip(const std::string& base, const keys::KeyRecord& record,
+                          std::span<const macros::MacroRecord> macros, const skin::TextLookup& texts);
+
+// The nine G-key buttons (current bank) followed by the 104 key buttons, as
+// the records of `slot` (0-3) say. The caller holds the store's lock. A slot
+// outside 0-3 reads every record as zero.
+std::vector<GridButtonState> ComputeGrid(const profiles::ProfileStore& store, int slot, int bank,
+                                         const skin::TextLookup& texts);
+
+// The look to paint: the selected look wins, then the marked look while mark
+// mode is on, then the record's own look.
+GridLook ShownLook(const GridButtonState& button, bool markMode, bool selected);
+
+// The record a click on `buttonId` edits. Nothing for the buttons without a
+// key (1016-1021), Fn (1174) and ids outside the grid.
+std::optional<GridTarget> GridTargetOf(int buttonId, int bank);
+
+// Inverts the mark word of the key's own record in `slot` (0 becomes 1,
+// anything else 0). Returns the new mark word; 0 and nothing written when the
+// slot or record is outside the store.
+uint32_t ToggleMark(profiles::ProfileStore& store, int slot, uint16_t recordIndex);
+
+} // namespace tarvelon::session
