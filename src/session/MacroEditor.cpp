@@ -38,7 +38,7 @@ std::string ToUtf8(std::u16string_view text)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toStdString();
 }
 
-// Reads a decimal number the way the original edit fields were read: leading
+// Reads a decimal number as the number fields are read (atoi-like): leading
 // blanks, a sign, then digits up to the first other character; no digits read
 // as 0. Saturates far beyond every limit the callers check.
 long long ReadDecimal(std::string_view text)

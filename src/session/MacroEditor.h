@@ -171,7 +171,8 @@ public:
     bool ToggleRecording();
     // A key event while the page is open. Returns true when the view must
     // swallow it. Only recording swallows; media keys and events without a
-    // key always pass.
+    // key always pass. Delays are measured between the strokes' timeMs, and
+    // from Services::clock at the start, so both must run on one clock.
     bool OnKeyStroke(const keys::KeyStroke& stroke);
     // The record-delays check box (1027).
     void ToggleRecordDelays();

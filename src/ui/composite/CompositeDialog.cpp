@@ -419,14 +419,11 @@ bool CTarvelon_DlgComposite::HandleKey(QKeyEvent* event)
     uint16_t key = keys::KeyFromNativeScanCode(event->nativeScanCode());
     if (key == 0)
         key = keys::KeyFromQtKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
-    keys::KeyStroke stroke{.key = key,
+    // X delivers a held key as release-press pairs, both marked as repeats.
+    const keys::KeyStroke stroke{.key = key,
                            .release = event->type() == QEvent::KeyRelease,
                            .repeat = event->isAutoRepeat(),
                            .timeMs = static_cast<int64_t>(event->timestamp())};
-    // X delivers a held key as release-press pairs marked as repeats: the release half is no release.
-    if (stroke.release && stroke.repeat) {
-        stroke.release = false;
-    }
     bool swallowed = false;
     if (m_services.model.KeysGoToMacroPage())
         swallowed = m_macroPage && m_macroPage->OnKey(stroke);

@@ -1,13 +1,16 @@
 // The main window's start, its controls and the routing of messages and commands.
 #include "ui/main/MainDialog.h"
 
+#include "platform/Clock.h"
 #include "platform/InstanceChannel.h"
 #include "platform/NamedEvents.h"
 #include "platform/QtPrompts.h"
 #include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
+#include "session/CompositeEditor.h"
 #include "session/FirmwareUpdate.h"
 #include "session/KeyGrid.h"
+#include "session/MacroEditor.h"
 #include "session/ProfileManager.h"
 #include "skin/Language.h"
 #include "skin/PngButton.h"
