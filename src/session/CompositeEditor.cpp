@@ -209,10 +209,11 @@ CompositeView CompositeEditor::View() const
         {.id = kMediaCombo, .visible = m_page == CompositePage::Media},
         {.id = kFunctionCombo, .visible = m_page == CompositePage::Function},
         {.id = kHintTitle},
-        {.id = kHintMacro},
-        {.id = kHintKey, .visible = otherPages},
-        {.id = kHintMedia, .visible = otherPages},
-        {.id = kHintFunction, .visible = otherPages},
+        // Each page's hint belongs to its page; macro-edit mode has no other page.
+        {.id = kHintMacro, .visible = m_page == CompositePage::Macro},
+        {.id = kHintKey, .visible = otherPages && single},
+        {.id = kHintMedia, .visible = otherPages && m_page == CompositePage::Media},
+        {.id = kHintFunction, .visible = otherPages && m_page == CompositePage::Function},
     };
     return view;
 }

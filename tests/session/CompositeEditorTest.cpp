@@ -251,8 +251,15 @@ TEST_F(CompositeEditorTest, OpeningShowsThePageOfTheRecord)
         }
         const int pressed[] = {kPageKey, kPageMacro, kPageMedia, kPageFunction};
         EXPECT_EQ(view.pressedPageButton, pressed[static_cast<int>(c.page)]);
-        for (int id : {kPageKey, kPageMacro, kPageMedia, kPageFunction, kClear, kTitle, kHintKey})
+        for (int id : {kPageKey, kPageMacro, kPageMedia, kPageFunction, kClear, kTitle})
             EXPECT_TRUE(view.Control(id).enabled && view.Control(id).visible) << id;
+        // Only the page's own hint shows, beside the title's.
+        const std::pair<int, CompositePage> hints[] = {{kHintKey, CompositePage::SingleKey},
+                                                       {kHintMacro, CompositePage::Macro},
+                                                       {kHintMedia, CompositePage::Media},
+                                                       {kHintFunction, CompositePage::Function}};
+        for (const auto& [id, hintPage] : hints)
+            EXPECT_EQ(view.Control(id).visible, hintPage == c.page) << id;
         if (c.page == CompositePage::Macro) {
             EXPECT_EQ(page.initialId, 5);
             EXPECT_TRUE(editor.KeysGoToMacroPage());

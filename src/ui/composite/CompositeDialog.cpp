@@ -9,6 +9,7 @@
 #include "skin/SkinSurfaces.h"
 #include "skin/TextLookup.h"
 #include "ui/SkinButtons.h"
+#include "ui/composite/EditorStyle.h"
 #include "ui/composite/MacroPageView.h"
 
 #include <QApplication>
@@ -52,10 +53,6 @@ constexpr LabelRow kLabels[] = {
 };
 
 constexpr skin::FaceColours kCaptionColours{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x7F7F7F, 0xFFFFFF};
-
-// The labels' colour, 0xE4E4E4, over the dialog's own background.
-constexpr const char* kLabelStyle = "QLabel { color: #e4e4e4; background: transparent; }";
-constexpr const char* kCheckStyle = "QCheckBox { background: transparent; }";
 
 QString Q(const std::string& text)
 {
@@ -112,6 +109,7 @@ bool CTarvelon_DlgComposite::OnInitDialog()
     if (!skin::CBaseDialog::OnInitDialog())
         return false;
     LoadFaces();
+    setStyleSheet(QString::fromLatin1(kEditorWellStyle));
     CreateControls();
     m_services.model.changed = [this] { Render(); };
     ApplyLanguage();
@@ -177,7 +175,7 @@ void CTarvelon_DlgComposite::CreateControls()
     for (const auto& [id, key] :
          {std::pair{c::kKeyboardMode, "FUNC_KEY_RADIO_KB"}, std::pair{c::kMouseMode, "FUNC_KEY_RADIO_MOU"}}) {
         auto* box = new QCheckBox(this);
-        box->setStyleSheet(QString::fromLatin1(kCheckStyle));
+        box->setStyleSheet(QString::fromLatin1(kEditorCheckStyle));
         skin::PlaceControl(*box, Skin(), skin::kButtonSection, key);
         AddControl(id, box);
         const bool mouse = id == c::kMouseMode;
@@ -213,7 +211,7 @@ void CTarvelon_DlgComposite::CreateControls()
 
     for (const LabelRow& row : kLabels) {
         auto* label = new QLabel(this);
-        label->setStyleSheet(QString::fromLatin1(kLabelStyle));
+        label->setStyleSheet(QString::fromLatin1(kEditorLabelStyle));
         label->setWordWrap(true);
         if (row.hint) {
             QFont font(QStringLiteral("Arial Unicode MS"));
@@ -421,9 +419,9 @@ bool CTarvelon_DlgComposite::HandleKey(QKeyEvent* event)
         key = keys::KeyFromQtKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
     // X delivers a held key as release-press pairs, both marked as repeats.
     const keys::KeyStroke stroke{.key = key,
-                           .release = event->type() == QEvent::KeyRelease,
-                           .repeat = event->isAutoRepeat(),
-                           .timeMs = static_cast<int64_t>(event->timestamp())};
+                                 .release = event->type() == QEvent::KeyRelease,
+                                 .repeat = event->isAutoRepeat(),
+                                 .timeMs = static_cast<int64_t>(event->timestamp())};
     bool swallowed = false;
     if (m_services.model.KeysGoToMacroPage())
         swallowed = m_macroPage && m_macroPage->OnKey(stroke);

@@ -5,6 +5,7 @@
 #include "skin/SkinPlacement.h"
 #include "skin/TextLookup.h"
 #include "ui/SkinButtons.h"
+#include "ui/composite/EditorStyle.h"
 #include "uikit/ReportCtrl.h"
 
 #include <QCheckBox>
@@ -141,7 +142,7 @@ void MacroPageView::Create(const skin::FaceSurfaces& faces)
         [](int, int) {});
 
     auto* delays = new QCheckBox(&m_dialog);
-    delays->setStyleSheet(QStringLiteral("QCheckBox { background: transparent; }"));
+    delays->setStyleSheet(QString::fromLatin1(kEditorCheckStyle));
     skin::PlaceControl(*delays, m_dialog.Skin(), skin::kButtonSection, "FUNC_MACRO_RECORD_DELAY");
     m_dialog.AddControl(session::kMacroRecordDelayId, delays);
     QObject::connect(delays, &QCheckBox::clicked, &m_dialog, [this] {
@@ -166,7 +167,7 @@ void MacroPageView::Create(const skin::FaceSurfaces& faces)
     for (const auto& [id, key] : {std::pair{kPlayCountLabel, "FUNC_MACRO_CYCLES_PROMPT"},
                                   std::pair{kRecordDelayLabel, "FUNC_MACRO_RECORD_DELAY2"}}) {
         auto* label = new QLabel(&m_dialog);
-        label->setStyleSheet(QStringLiteral("QLabel { color: #e4e4e4; background: transparent; }"));
+        label->setStyleSheet(QString::fromLatin1(kEditorLabelStyle));
         skin::PlaceControl(*label, m_dialog.Skin(), skin::kButtonSection, key);
         m_dialog.AddControl(id, label);
     }

@@ -39,7 +39,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
-#include <QShortcut>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -555,13 +554,6 @@ void CTarvelonDlg::DeferredInit()
     m_tray->SetMenuCallback([this] { Dispatch(UM_TRAY, kTrayIconId, kTrayRightButtonUp); });
     m_tray->SetDoubleClickCallback([this] { Dispatch(UM_TRAY, kTrayIconId, kTrayLeftButtonDoubleClick); });
     m_session.RebuildProfileMenu();
-    // Undo and redo of the key edits, both redo keys people know.
-    auto* undo = new QShortcut(QKeySequence::Undo, this);
-    connect(undo, &QShortcut::activated, this, [this] { m_session.Undo(); });
-    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Redo), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
-        auto* redo = new QShortcut(keys, this);
-        connect(redo, &QShortcut::activated, this, [this] { m_session.Redo(); });
-    }
     m_initDone = true;
     m_session.SetInitDone();
     hide();

@@ -271,7 +271,21 @@ bool CTarvelonDlg::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
+            auto* keyEvent = static_cast<QKeyEvent*>(event);
+            const int key = keyEvent->key();
+            // Undo and redo of the key edits win over a number box's own undo;
+            // both redo keys people know are taken.
+            if (event->type() == QEvent::KeyPress) {
+                if (keyEvent->matches(QKeySequence::Undo)) {
+                    m_session.Undo();
+                    return true;
+                }
+                if (keyEvent->matches(QKeySequence::Redo) ||
+                    keyEvent->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y)) {
+                    m_session.Redo();
+                    return true;
+                }
+            }
             // Enter and Escape never close the window.
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
                 return true;

@@ -75,8 +75,8 @@ void CTarvelonDlg::SetupGridCaptions()
     // The bank caption sits in the key's corner, beside the G number its picture shows.
     for (int id : session::kGKeyButtons) {
         if (skin::CPngButton* button = Button(id)) {
-            button->SetFontAndColours(true, 6, QStringLiteral("Arial Unicode MS"), main_dialog::kCaptionColours,
-                                      skin::DT_RIGHT | skin::DT_SINGLELINE);
+            button->SetFontAndColours(true, 6, QStringLiteral("Arial Unicode MS"),
+                                      main_dialog::kCaptionColours, skin::DT_RIGHT | skin::DT_SINGLELINE);
             button->SetTextMargins(0, -3, 1, 0);
         }
     }
