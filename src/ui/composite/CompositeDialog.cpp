@@ -389,9 +389,9 @@ bool CTarvelon_DlgComposite::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        // Qt delivers one key event to the focus widget and again to each parent
+        // Qt delivers a key event to the focus widget and again to each parent
         // that ignores it: only the first delivery counts.
-        if (event->spontaneous() && HandleKey(static_cast<QKeyEvent*>(event)))
+        if (watched == (focusWidget() ? focusWidget() : this) && HandleKey(static_cast<QKeyEvent*>(event)))
             return true;
         break;
     case QEvent::ShortcutOverride:

@@ -1,0 +1,196 @@
+// The key grid and the key editor in the real main window, offscreen: a click
+// opens the editor, its key events capture and record, OK writes the store,
+// the grid shows the result, marks and the undo keys, and a keyboard that goes
+// away closes the editor without a commit.
+#include "MainWindowFixture.h"
+#include "QtWaitFor.h"
+#include "keys/KeyRecord.h"
+#include "keys/KeyTable.h"
+#include "profiles/StoreFile.h"
+#include "session/CompositeEditor.h"
+#include "session/MacroEditor.h"
+#include "skin/PngButton.h"
+#include "ui/composite/CompositeDialog.h"
+#include "ui/main/MainControls.h"
+
+#include <functional>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tarvelon::ui {
+namespace {
+
+using testing::PumpUntil;
+
+constexpr int kButtonA = 1058;
+constexpr int kButtonS = 1059;
+constexpr int kButtonG6 = 1140;
+const uint16_t kRecordA = keys::KeyToRecord(0x01E);
+
+class KeyEditorTest : public MainWindowFixture
+{
+protected:
+    using Steps = std::function<void(CTarvelon_DlgComposite&)>;
+
+    // Clicks a grid button and runs steps inside the editor it opens; false
+    // when no editor opened. The editor must be closed by the steps.
+    bool ClickAndEdit(int button, const Steps& steps)
+    {
+        bool opened = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            CTarvelon_DlgComposite* editor = window->KeyEditor();
+            if (!editor || !editor->isVisible())
+                return;
+            opened = true;
+            steps(*editor);
+        });
+        window->OnCommand(button);
+        // Nothing opened: the timer still has to go.
+        QApplication::processEvents();
+        return opened;
+    }
+
+    static void Press(CTarvelon_DlgComposite& editor, int key, bool release = false)
+    {
+        QWidget* target = editor.focusWidget() ? editor.focusWidget() : &editor;
+        QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    static void Type(CTarvelon_DlgComposite& editor, int key)
+    {
+        Press(editor, key);
+        Press(editor, key, true);
+    }
+    static void Click(CTarvelon_DlgComposite& editor, int id)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(editor.Control(id));
+        ASSERT_NE(button, nullptr) << id;
+        button->click();
+    }
+
+    keys::KeyRecord Record(uint16_t index)
+    {
+        profiles::StoreSet stores = keyboardSession.Stores();
+        return profiles::ReadRecord(stores, 0, index);
+    }
+    skin::CPngButton* GridButton(int id) { return qobject_cast<skin::CPngButton*>(window->Control(id)); }
+};
+
+TEST_F(KeyEditorTest, ACapturedKeyIsStoredAndShownOnTheGrid)
+{
+    ASSERT_TRUE(ClickAndEdit(kButtonA, [](CTarvelon_DlgComposite& editor) {
+        // The key under edit wears the selected look meanwhile.
+        Type(editor, Qt::Key_B);
+        Click(editor, session::composite::kOk);
+    }));
+    EXPECT_EQ(Record(kRecordA), (keys::KeyRecord{keys::KEY_REMAP, 0, 0x030, 0, {}}));
+    EXPECT_TRUE(keyboardSession.ChangesPending());
+    skin::CPngButton* a = GridButton(kButtonA);
+    EXPECT_TRUE(a->Marker().isValid());
+    EXPECT_EQ(a->ToolTipText().toStdString(),
+              keys::KeyName(0x01E, language) + language.Text("KEY_PROMPT_SET") +
+                  language.Text("KEY_PROMPT_SINGLE") + keys::KeyName(0x030, language) + ")");
+    EXPECT_FALSE(GridButton(kButtonS)->Marker().isValid());
+}
+
+TEST_F(KeyEditorTest, EnterAndEscapeAreKeysToAssignAndCloseNothing)
+{
+    struct Case
+    {
+        int key;
+        uint16_t stored;
+    };
+    for (const Case& c : {Case{Qt::Key_Return, 0x01C}, Case{Qt::Key_Escape, 0x001}}) {
+        bool stillOpen = false;
+        ASSERT_TRUE(ClickAndEdit(kButtonS, [&](CTarvelon_DlgComposite& editor) {
+            Type(editor, c.key);
+            stillOpen = editor.isVisible();
+            Click(editor, session::composite::kOk);
+        }));
+        EXPECT_TRUE(stillOpen) << c.key;
+        EXPECT_EQ(Record(keys::KeyToRecord(0x01F)).value, c.stored) << c.key;
+    }
+}
+
+TEST_F(KeyEditorTest, TheMacroButtonRecordsIntoG9)
+{
+    ASSERT_TRUE(ClickAndEdit(ID_MACRO_EDIT, [](CTarvelon_DlgComposite& editor) {
+        Click(editor, session::kMacroAddId);
+        Click(editor, session::kMacroRecordId);
+        Type(editor, Qt::Key_X);
+        Type(editor, Qt::Key_Y);
+        Click(editor, session::kMacroRecordId);
+        Click(editor, session::composite::kOk);
+    }));
+    const profiles::StoreSet stores = keyboardSession.Stores();
+    ASSERT_EQ(stores.profileStore.Macros().size(), 1u);
+    const macros::MacroRecord& macro = stores.profileStore.Macros()[0];
+    ASSERT_EQ(macro.actionCount, 4);
+    const uint16_t keysRecorded[] = {0x02D, 0x02D, 0x015, 0x015};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(macro.actions[i].key, keysRecorded[i]) << i;
+        EXPECT_EQ(macro.actions[i].direction, i % 2) << i;
+    }
+    const keys::KeyRecord g9 = Record(keys::kGKeyFirstRecord + 8);
+    EXPECT_EQ(g9.type, keys::KEY_MACRO);
+    EXPECT_EQ(g9.value, macro.id);
+}
+
+TEST_F(KeyEditorTest, ButtonsWithoutAKeyOpenNothingButG6Does)
+{
+    for (int id : {1018, 1174})
+        EXPECT_FALSE(ClickAndEdit(id, [](CTarvelon_DlgComposite& editor) {
+            Click(editor, session::composite::kCancel);
+        })) << id;
+    // G6 has a record but no colour position: it always edits.
+    EXPECT_TRUE(ClickAndEdit(
+        kButtonG6, [](CTarvelon_DlgComposite& editor) { Click(editor, session::composite::kCancel); }));
+    EXPECT_FALSE(keyboardSession.ChangesPending());
+}
+
+TEST_F(KeyEditorTest, MarkModeMarksInsteadOfEditingAndUndoTakesTheMarkBack)
+{
+    window->OnCommand(ID_SWITCH);
+    ASSERT_TRUE(window->MarkMode());
+    EXPECT_EQ(GridButton(ID_SWITCH)->text().toStdString(), language.Text("MAIN_SWITCH_COLOR_TEXT"));
+    EXPECT_FALSE(ClickAndEdit(
+        kButtonA, [](CTarvelon_DlgComposite& editor) { Click(editor, session::composite::kCancel); }));
+    EXPECT_EQ(Record(kRecordA).mark, 1u);
+    EXPECT_TRUE(GridButton(kButtonA)->Marker().isValid());
+    EXPECT_TRUE(keyboardSession.ChangesPending());
+
+    // Ctrl+Z in the window, then Ctrl+Y.
+    const auto chord = [&](int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+        QApplication::sendEvent(window.get(), &press);
+    };
+    chord(Qt::Key_Z);
+    EXPECT_EQ(Record(kRecordA).mark, 0u);
+    EXPECT_FALSE(keyboardSession.ChangesPending());
+    EXPECT_FALSE(GridButton(kButtonA)->Marker().isValid());
+    chord(Qt::Key_Y);
+    EXPECT_EQ(Record(kRecordA).mark, 1u);
+}
+
+TEST_F(KeyEditorTest, AKeyboardThatGoesAwayClosesTheEditorWithoutACommit)
+{
+    bool closed = false;
+    ASSERT_TRUE(ClickAndEdit(kButtonA, [&](CTarvelon_DlgComposite& editor) {
+        Type(editor, Qt::Key_B);
+        keyboard.Cable().Unplug();
+        closed = PumpUntil([&] { return !editor.isVisible(); });
+        if (!closed)
+            Click(editor, session::composite::kCancel);
+    }));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(Record(kRecordA).type, keys::KEY_DEFAULT);
+}
+
+} // namespace
+} // namespace tarvelon::ui
