@@ -22,7 +22,6 @@ inline constexpr const char* kEditorWellStyle =
     "QComboBox { background: #0d1014; color: #f2f2f2; border: 1px solid #232830; border-radius: 4px;"
     " padding: 0 8px; }"
     "QComboBox:disabled { color: #6b7686; border-color: #1b1f25; }"
-    "QComboBox::drop-down { border: none; width: 20px; }"
     "QComboBox QAbstractItemView { background: #14171c; color: #e4e4e4; selection-background-color: #15445a;"
     " border: 1px solid #232830; }"
     "QTableWidget { background: #0d1014; color: #d8dde6; gridline-color: #232830; border: 1px solid #232830;"
