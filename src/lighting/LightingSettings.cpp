@@ -187,6 +187,25 @@ int WriteLightingPlan(device::DeviceLink& link, int slot, const LightingPlan& pl
     return WriteLightingFields(link, slot, fields);
 }
 
+LightingSetResult SetLighting(device::DeviceLink& link, int slot, const LightingChange& change)
+{
+    LightingSetResult result;
+    LightingRead read;
+    if (!ReadLightingRecords(link, read)) {
+        result.refused = "the keyboard did not answer the information request";
+        result.written = device::LINK_NO_REPLY;
+        return result;
+    }
+    const LightingPlan plan =
+        PlanLightingChange(change, read.modes, read.records[static_cast<std::size_t>(slot)]);
+    if (!plan.error.empty()) {
+        result.refused = plan.error;
+        return result;
+    }
+    result.written = WriteLightingPlan(link, slot, plan);
+    return result;
+}
+
 LightingView ViewOfRecord(const Record& record, const ModeList& modes)
 {
     PanelVars vars;

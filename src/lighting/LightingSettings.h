@@ -65,6 +65,17 @@ LightingPlan PlanLightingChange(const LightingChange& change, const ModeList& mo
 // first failing result.
 int WriteLightingPlan(device::DeviceLink& link, int slot, const LightingPlan& plan);
 
+struct LightingSetResult
+{
+    std::string refused; // why nothing was written; empty when the change was sent
+    int written = 0;     // the write's link result when it was sent
+};
+// The whole of "lighting set": reads the mode list and the slot's record,
+// plans the change and, unless refused, writes it in one begin/end pair.
+// A keyboard whose information block cannot be read refuses with that reason
+// and written = LINK_NO_REPLY.
+LightingSetResult SetLighting(device::DeviceLink& link, int slot, const LightingChange& change);
+
 // The record decoded for display.
 struct LightingView
 {

@@ -106,28 +106,30 @@ int RunLighting(std::span<const std::string_view> args, ToolContext& context)
     const std::optional<int> slot = SlotToUse(parsed->slot, *link, context, exitCode);
     if (!slot)
         return exitCode;
+    if (set) {
+        const lighting::LightingSetResult result = lighting::SetLighting(*link, *slot, *change);
+        if (result.written == device::LINK_NO_REPLY && !result.refused.empty()) {
+            context.Err() << "tarvelonctl: " << result.refused << "\n";
+            return kExitDevice;
+        }
+        if (!result.refused.empty()) {
+            context.Err() << "tarvelonctl lighting set: " << result.refused << "; nothing was written\n";
+            return kExitSetup;
+        }
+        if (result.written != device::LINK_OK) {
+            context.Err() << "tarvelonctl: the keyboard did not take the lighting change ("
+                          << device::LinkResultName(result.written) << ")\n";
+            return kExitDevice;
+        }
+        context.Out() << "Changed the lighting of slot " << *slot << "\n";
+        return kExitOk;
+    }
     lighting::LightingRead read;
     if (!lighting::ReadLightingRecords(*link, read)) {
         context.Err() << "tarvelonctl: the keyboard did not answer the information request\n";
         return kExitDevice;
     }
     const lighting::Record& record = read.records[static_cast<std::size_t>(*slot)];
-
-    if (set) {
-        const lighting::LightingPlan plan = lighting::PlanLightingChange(*change, read.modes, record);
-        if (!plan.error.empty()) {
-            context.Err() << "tarvelonctl lighting set: " << plan.error << "; nothing was written\n";
-            return kExitSetup;
-        }
-        const int written = lighting::WriteLightingPlan(*link, *slot, plan);
-        if (written != device::LINK_OK) {
-            context.Err() << "tarvelonctl: the keyboard did not take the lighting change ("
-                          << device::LinkResultName(written) << ")\n";
-            return kExitDevice;
-        }
-        context.Out() << "Changed the lighting of slot " << *slot << "\n";
-        return kExitOk;
-    }
 
     // Mode names in the language the program shows.
     platform::RegistryStore registry(platform::RegistryStore::DefaultFile());
