@@ -25,7 +25,6 @@ using keys::KeyRecord;
 constexpr std::array<std::string_view, 9> kActionNames = {
     "default", "disabled", "remap", "program", "macro", "stop-macro", "text", "media", "function",
 };
-constexpr std::size_t kBlocks = keys::kBlockCount;
 constexpr std::size_t kSpareBlock = 3;
 // A string slot longer than this is no program path or text anyone typed.
 constexpr std::size_t kMaxStringUnits = 65535;
