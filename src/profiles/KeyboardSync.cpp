@@ -74,7 +74,8 @@ void ShowTopMost(const ProfileServices& services, std::string_view key)
 
 } // namespace
 
-std::optional<ProfileStore> ReadStoreFromKeyboard(KeyboardPort& keyboard, const keys::KeyMapBlock& defaultKeyMap,
+std::optional<ProfileStore> ReadStoreFromKeyboard(KeyboardPort& keyboard,
+                                                  const keys::KeyMapBlock& defaultKeyMap,
                                                   const skin::TextLookup& texts)
 {
     const int activeSlot = keyboard.ReadActiveProfile();

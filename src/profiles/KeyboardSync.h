@@ -13,7 +13,8 @@ namespace tarvelon::profiles {
 // Reads the keyboard's three key maps (decoded against defaultKeyMap) and its
 // macro area into a store, no strings; nullopt when the active slot cannot be
 // read or is above 3, or a key map or the macro area cannot be read.
-std::optional<ProfileStore> ReadStoreFromKeyboard(KeyboardPort& keyboard, const keys::KeyMapBlock& defaultKeyMap,
+std::optional<ProfileStore> ReadStoreFromKeyboard(KeyboardPort& keyboard,
+                                                  const keys::KeyMapBlock& defaultKeyMap,
                                                   const skin::TextLookup& texts);
 
 // Builds a store file at `path` from the keyboard: its three key maps decoded
