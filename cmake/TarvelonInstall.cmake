@@ -73,5 +73,7 @@ endforeach()
 add_custom_target(package_docs ALL DEPENDS ${_compressed})
 install(FILES ${_res}/debian/copyright ${_doc}/changelog.gz DESTINATION share/doc/tarvelon)
 install(FILES ${_doc}/tarvelon.1.gz ${_doc}/tarvelonctl.1.gz DESTINATION share/man/man1)
+# Loaded on demand by bash-completion from this folder.
+install(FILES ${_res}/completion/tarvelonctl DESTINATION share/bash-completion/completions)
 
 include(TarvelonPackage)

@@ -228,20 +228,38 @@ bool LightingModel::PaintKey(int button)
     if (m_tool != 0 && m_tool != 1)
         return false;
     const uint32_t colour = m_tool == 0 ? m_paintColour : m_baseColour;
-    const bool mark = m_tool == 1;
     m_tints[button] = colour;
-    m_marks[button][static_cast<std::size_t>(m_slot)] = mark;
-    const int bank = m_vars.userModeIndex;
+    Paint(button, position, m_vars.userModeIndex, colour, m_tool == 1);
+    return true;
+}
+
+PaintResult LightingModel::PaintKeyInMode(int button, int bank, uint32_t colour)
+{
+    const int position = ColourPositionOf(button);
+    if (!HasUserLightModes() || position >= kColourPositions || bank < 0 || bank >= kUserLightModes)
+        return PaintResult::NotPainted;
+    return Paint(button, position, bank, colour & 0xFFFFFF, false) == device::LINK_OK
+               ? PaintResult::Painted
+               : PaintResult::KeyboardFailed;
+}
+
+int LightingModel::Paint(int button, int position, int bank, uint32_t colour, bool mark)
+{
     const std::array<uint8_t, 3> rgb{profiles::RedOf(colour), profiles::GreenOf(colour),
                                      profiles::BlueOf(colour)};
+    int written = device::LINK_OK;
     if (m_link != nullptr) {
         m_link->CmdBeginWrite();
-        m_link->CmdWriteKeyColors(bank, position, rgb);
+        written = m_link->CmdWriteKeyColors(bank, position, rgb);
         m_link->CmdEndWrite();
     }
-    std::copy(rgb.begin(), rgb.end(), m_table[static_cast<std::size_t>(m_slot)].begin() + position * 3);
+    // The table and the marks hold the bank in use only.
+    if (bank == m_vars.userModeIndex) {
+        m_marks[button][static_cast<std::size_t>(m_slot)] = mark;
+        std::copy(rgb.begin(), rgb.end(), m_table[static_cast<std::size_t>(m_slot)].begin() + position * 3);
+    }
     SaveKeyEntry(bank, position, colour, mark);
-    return true;
+    return written;
 }
 
 void LightingModel::UploadKeyColours()

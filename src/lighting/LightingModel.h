@@ -34,6 +34,8 @@ enum class KeyClick {
     OpenEditor, // the composite editor opens as usual
 };
 
+enum class PaintResult { Painted, KeyboardFailed, NotPainted };
+
 class LightingModel
 {
 public:
@@ -76,6 +78,16 @@ public:
     bool PerKeyColourMode() const { return m_vars.perKeyMode; }
     KeyClick ClickKey(int button);
     bool PaintKey(int button);
+    // Paints button with colour in user light mode `bank` (0-3) of the
+    // selected slot, as PaintKey does with the paint colour: the keyboard's
+    // bank (skipped without a link), the colour table when the bank is in use
+    // and the slot's .userd entry with the mark cleared. For callers without a
+    // panel (the command line), so the mode list's selection is not asked.
+    // NotPainted, with nothing written, when the keyboard lists no mode 5,
+    // the button has no colour position or the bank is outside 0-3;
+    // KeyboardFailed when the keyboard did not take the colour (the file and
+    // the table have it all the same, as after a click).
+    PaintResult PaintKeyInMode(int button, int bank, uint32_t colour);
     void UploadKeyColours();
     void MarkBaseColourKeys();
     void ClearKeyTints() { m_tints.clear(); }
@@ -110,6 +122,8 @@ private:
         return profiles::UserLightFile(m_paths.UserLightFile(m_slot));
     }
     void WriteByte(uint16_t offset, uint8_t value);
+    // The link's result of the colour write (LINK_OK without a link).
+    int Paint(int button, int position, int bank, uint32_t colour, bool mark);
     void ChooseCode(int code, int position);
 
     profiles::UserPaths m_paths;

@@ -8,11 +8,20 @@ namespace tarvelon::lighting {
 
 void WriteLightingFields(device::DeviceLink& link, int slot, std::initializer_list<Field> fields)
 {
+    WriteLightingFields(link, slot, std::span<const Field>(fields.begin(), fields.size()));
+}
+
+int WriteLightingFields(device::DeviceLink& link, int slot, std::span<const Field> fields)
+{
     const auto base = static_cast<uint16_t>(slot * kRecordSize);
-    link.CmdBeginWrite();
-    for (const Field& field : fields)
-        link.CmdWriteParams(static_cast<uint16_t>(base + field.offset), field.bytes);
-    link.CmdEndWrite();
+    int result = link.CmdBeginWrite();
+    for (const Field& field : fields) {
+        const int written = link.CmdWriteParams(static_cast<uint16_t>(base + field.offset), field.bytes);
+        if (result == device::LINK_OK)
+            result = written;
+    }
+    const int ended = link.CmdEndWrite();
+    return result == device::LINK_OK ? ended : result;
 }
 
 void WriteLightingField(device::DeviceLink& link, int slot, uint16_t offset, std::span<const uint8_t> bytes)

@@ -47,6 +47,9 @@ struct Field
 // Writes the fields into slot's record between one begin and one end. Results
 // are not examined: the panel keeps the value the user chose.
 void WriteLightingFields(device::DeviceLink& link, int slot, std::initializer_list<Field> fields);
+// The same for a list built at run time; for callers that do look at the
+// result: LINK_OK when every write was taken, else the first failing result.
+int WriteLightingFields(device::DeviceLink& link, int slot, std::span<const Field> fields);
 void WriteLightingField(device::DeviceLink& link, int slot, uint16_t offset, std::span<const uint8_t> bytes);
 void WriteLightingByte(device::DeviceLink& link, int slot, uint16_t offset, uint8_t value);
 

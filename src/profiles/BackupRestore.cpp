@@ -20,16 +20,22 @@ RestoreResult Restore(const ProfileServices& services, const std::filesystem::pa
     if (ValidateBackupFile(path, services.prompt, services.texts) != BACKUP_VALID) {
         return refuse();
     }
+    // Load beside the store first: replacing it with a half-read file, or
+    // uploading an empty store, would wipe the user's assignments.
+    std::optional<ProfileStore> loaded = ReadStoreFile(path);
+    if (!loaded) {
+        return refuse();
+    }
+    return RestoreStore(services, std::move(*loaded));
+}
+
+RestoreResult RestoreStore(const ProfileServices& services, ProfileStore store)
+{
+    RestoreResult result;
     {
         std::lock_guard lock(services.stores.workingDataLock);
-        // Load beside the store first: replacing it with a half-read file, or
-        // uploading an empty store, would wipe the user's assignments.
-        std::optional<ProfileStore> loaded = ReadStoreFile(path);
-        if (!loaded) {
-            return refuse();
-        }
         services.stores.profileStore.FreeAll();
-        services.stores.profileStore = std::move(*loaded);
+        services.stores.profileStore = std::move(store);
         result.restored = true;
         result.storeFileSaved = SaveToStoreFile(services.stores, services.paths, false, services.Io()) == 1;
         result.uploaded = Upload(services, UploadScope::AllSlots);

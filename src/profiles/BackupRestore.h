@@ -29,4 +29,10 @@ struct RestoreResult
 // and the keyboard stay as they were.
 RestoreResult Restore(const ProfileServices& services, const std::filesystem::path& path);
 
+// The second half of Restore for a store that was checked elsewhere (an
+// imported profile): under workingDataLock it replaces the profile store,
+// saves the store file when it exists, uploads all three slots and redraws
+// the grid; then clears Apply.
+RestoreResult RestoreStore(const ProfileServices& services, ProfileStore store);
+
 } // namespace tarvelon::profiles

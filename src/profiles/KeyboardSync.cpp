@@ -74,23 +74,23 @@ void ShowTopMost(const ProfileServices& services, std::string_view key)
 
 } // namespace
 
-int BuildStoreFileFromKeyboard(KeyboardPort& keyboard, const keys::KeyMapBlock& defaultKeyMap,
-                               const skin::TextLookup& texts, const std::filesystem::path& path,
-                               platform::FileIo& io)
+std::optional<ProfileStore> ReadStoreFromKeyboard(KeyboardPort& keyboard,
+                                                  const keys::KeyMapBlock& defaultKeyMap,
+                                                  const skin::TextLookup& texts)
 {
     const int activeSlot = keyboard.ReadActiveProfile();
     if (activeSlot < 0 || activeSlot > 3) {
-        return 0;
+        return std::nullopt;
     }
     std::array<keys::KeyMapBlock, keys::kSlotCount> keyMaps{};
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (keyboard.CmdReadKeyMap(slot, keyMaps[slot]) != device::LINK_OK) {
-            return 0;
+            return std::nullopt;
         }
     }
     const std::optional<std::vector<uint8_t>> payload = ReadMacroArea(keyboard);
     if (!payload) {
-        return 0;
+        return std::nullopt;
     }
 
     ProfileStore store;
@@ -100,7 +100,15 @@ int BuildStoreFileFromKeyboard(KeyboardPort& keyboard, const keys::KeyMapBlock& 
         keys::DecodeKeyMap(keyMaps[slot], defaultKeyMap, BlockOf(image, slot));
     }
     store.Macros() = macros::DecodeMacros(*payload, texts);
-    return SaveStoreFile(path, store, io);
+    return store;
+}
+
+int BuildStoreFileFromKeyboard(KeyboardPort& keyboard, const keys::KeyMapBlock& defaultKeyMap,
+                               const skin::TextLookup& texts, const std::filesystem::path& path,
+                               platform::FileIo& io)
+{
+    std::optional<ProfileStore> store = ReadStoreFromKeyboard(keyboard, defaultKeyMap, texts);
+    return store ? SaveStoreFile(path, *store, io) : 0;
 }
 
 int LoadFromKeyboard(const ProfileServices& services, bool keepApply)

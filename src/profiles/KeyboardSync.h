@@ -10,6 +10,13 @@
 
 namespace tarvelon::profiles {
 
+// Reads the keyboard's three key maps (decoded against defaultKeyMap) and its
+// macro area into a store, no strings; nullopt when the active slot cannot be
+// read or is above 3, or a key map or the macro area cannot be read.
+std::optional<ProfileStore> ReadStoreFromKeyboard(KeyboardPort& keyboard,
+                                                  const keys::KeyMapBlock& defaultKeyMap,
+                                                  const skin::TextLookup& texts);
+
 // Builds a store file at `path` from the keyboard: its three key maps decoded
 // against defaultKeyMap, its macro area (the stated length, never more than
 // the keyboard's macro capacity) decoded into macro records, no strings.

@@ -11,27 +11,6 @@
 
 namespace tarvelon::tools {
 
-namespace {
-
-// Messages the restore would show in a box go to the error stream.
-class StreamPrompt : public platform::Prompt
-{
-public:
-    explicit StreamPrompt(std::ostream& out) : m_out(out) {}
-    platform::PromptAnswer Show(const std::string& text, const std::string&, platform::PromptButtons buttons,
-                                bool) override
-    {
-        m_out << "tarvelonctl: " << text << "\n";
-        return buttons == platform::PromptButtons::Ok ? platform::PromptAnswer::Ok
-                                                      : platform::PromptAnswer::No;
-    }
-
-private:
-    std::ostream& m_out;
-};
-
-} // namespace
-
 int RunRestore(std::span<const std::string_view> args, ToolContext& context)
 {
     if (args.size() != 1 || args[0].empty()) {
@@ -60,12 +39,7 @@ int RunRestore(std::span<const std::string_view> args, ToolContext& context)
     if (link == nullptr) {
         return exitCode;
     }
-    keys::KeyMapBlock defaultMap = keys::BuiltInDefaultKeyMap();
-    if (link->CmdReadDefaultKeyMap(defaultMap) != device::LINK_OK) {
-        defaultMap = keys::BuiltInDefaultKeyMap();
-        context.Err()
-            << "tarvelonctl: the keyboard's default key map could not be read; using the built-in one\n";
-    }
+    const keys::KeyMapBlock defaultMap = KeyboardDefaultKeyMap(*link, context);
 
     profiles::ProfileStore profileStore;
     profiles::ProfileStore appliedStore;

@@ -13,16 +13,17 @@ void PrintUsage(std::ostream& out)
         std::string head = std::string(command.name);
         if (!command.usage.empty())
             head += " " + std::string(command.usage);
-        out << "  " << head << std::string(head.size() < 20 ? 20 - head.size() : 1, ' ') << command.summary
-            << "\n";
+        // Long heads put their summary on a line of its own.
+        constexpr std::size_t kColumn = 34;
+        out << "  " << head
+            << (head.size() + 1 < kColumn ? std::string(kColumn - head.size(), ' ')
+                                          : "\n" + std::string(kColumn + 2, ' '))
+            << command.summary << "\n";
     }
-    using namespace tarvelon::tools;
-    out << "\nExit codes:\n"
-        << "  " << kExitOk << "  done\n"
-        << "  " << kExitSetup << "  usage error, or the transport library cannot be loaded\n"
-        << "  " << kExitNoKeyboard << "  no Nivora-X1 keyboard is attached\n"
-        << "  " << kExitDevice << "  the keyboard did not do what was asked\n"
-        << "  " << kExitFile << "  the named file cannot be read or written, or is not a profile file\n";
+    out << "\nKEY is a key's stable name (A, F1, LSHIFT, G1, FN, ...); see the manual page.\n";
+    out << "\nExit codes:\n";
+    for (const auto& exit : tarvelon::tools::kExitCodes)
+        out << "  " << exit.code << "  " << exit.meaning << "\n";
 }
 
 } // namespace
