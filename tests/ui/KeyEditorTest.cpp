@@ -178,6 +178,20 @@ TEST_F(KeyEditorTest, MarkModeMarksInsteadOfEditingAndUndoTakesTheMarkBack)
     EXPECT_EQ(Record(kRecordA).mark, 1u);
 }
 
+TEST_F(KeyEditorTest, TheFlipButtonsTradeF1ToF4ForTheKeysAbove)
+{
+    const auto offered = [&](int id) { return window->Control(id)->isEnabled(); };
+    ASSERT_TRUE(offered(1010) && !offered(1016));
+    for (const bool flipped : {true, false}) {
+        window->OnCommand(flipped ? 1130 : 1131);
+        EXPECT_EQ(appProfile.GetString("PROFILES", "Flip", "?"), flipped ? "1" : "0");
+        for (int id : {1010, 1011, 1012, 1013})
+            EXPECT_EQ(offered(id), !flipped) << id;
+        for (int id : {1016, 1017, 1018, 1019, 1020, 1021})
+            EXPECT_EQ(offered(id), flipped) << id;
+    }
+}
+
 TEST_F(KeyEditorTest, AKeyboardThatGoesAwayClosesTheEditorWithoutACommit)
 {
     bool closed = false;

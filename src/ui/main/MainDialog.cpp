@@ -163,6 +163,7 @@ bool CTarvelonDlg::OnInitDialog()
     CreateControls();
     SkinControls();
     SetupGridCaptions();
+    ApplyFlip();
     m_markMode = true;
     ToggleMarkMode(); // off, with its caption
     m_lighting = new LightingPanelView(*this, m_session, m_services.language, m_session.UserPaths());
@@ -516,6 +517,10 @@ void CTarvelonDlg::OnCommand(int id)
         break;
     case ID_SWITCH:
         ToggleMarkMode();
+        break;
+    case ID_FLIP_1:
+    case ID_FLIP_2:
+        ToggleFlipSetting();
         break;
     case ID_MACRO_EDIT:
         if (const std::optional<session::GridTarget> target = session::GridTargetOf(id, m_session.Bank()))

@@ -161,12 +161,15 @@ private:
     void CloseChildDialogs();
     void ShutdownSequence();
     // The key grid (MainDialogGrid.cpp).
-    void PaintGrid();
+    void RefreshGrid();
     void SetupGridCaptions();
     // Handles a click of a grid button; false for other ids.
     bool RouteGridCommand(int id);
     void OnGridButton(int id);
     void ToggleMarkMode();
+    // The key-group flip from the settings: which keys the grid offers, the arrows' direction.
+    void ApplyFlip();
+    void ToggleFlipSetting();
     void OpenKeyEditor(const session::GridTarget& target);
     void ApplyLanguage();
     void OpenWeb(int id);
@@ -186,6 +189,7 @@ private:
     platform::FileDialogs* m_fileDialogs = nullptr; // the services' or our own
     std::unique_ptr<platform::RegistryStore> m_ownRegistry;
     std::unique_ptr<platform::AppProfile> m_ownAppProfile;
+    platform::AppProfile* m_appProfile = nullptr; // the services' or our own
     std::unique_ptr<session::ProfileManagerModel> m_profileManager;
     std::unique_ptr<session::UpdateModel> m_update;
     QPointer<CTarvelon_DlgProfile> m_profileDlg;

@@ -325,7 +325,7 @@ void CTarvelonDlg::timerEvent(QTimerEvent* event)
 
 void CTarvelonDlg::GridChanged()
 {
-    PaintGrid();
+    RefreshGrid();
 }
 
 void CTarvelonDlg::ApplyEnabledChanged(bool enabled)
@@ -353,7 +353,7 @@ void CTarvelonDlg::BankChanged(int bank)
     if (skin::CPngButton* indicator = Button(ID_LOCK_BANK))
         indicator->SetPairSelected(bank != 0);
     // The G keys now show the other bank's records and captions.
-    PaintGrid();
+    RefreshGrid();
 }
 
 void CTarvelonDlg::TrayIconChanged(int iconId)

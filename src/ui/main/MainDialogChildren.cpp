@@ -59,6 +59,7 @@ void CTarvelonDlg::CreateChildModels()
             std::make_unique<platform::AppProfile>(*m_ownRegistry, kAppProfileKey, kAppProfileName);
         appProfile = m_ownAppProfile.get();
     }
+    m_appProfile = appProfile;
     m_profileManager = std::make_unique<session::ProfileManagerModel>(session::ProfileManagerModel::Services{
         .session = m_session,
         .dialogs = *dialogs,

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/ShellOpen.h"
 #include "session/GridButtons.h"
+#include "session/KeyFlip.h"
 #include "session/KeyGrid.h"
 #include "skin/DrawTextFlags.h"
 #include "skin/Language.h"
@@ -52,7 +53,7 @@ bool IsGridButton(int id)
 
 } // namespace
 
-void CTarvelonDlg::PaintGrid()
+void CTarvelonDlg::RefreshGrid()
 {
     std::vector<session::GridButtonState> grid;
     const int slot = m_session.ActiveSlot();
@@ -68,6 +69,35 @@ void CTarvelonDlg::PaintGrid()
         if (state.kind == session::GridButtonKind::GKey)
             button->setText(QString::fromStdString(state.caption));
     }
+    ApplyFlip();
+}
+
+void CTarvelonDlg::ApplyFlip()
+{
+    const bool flipped = m_appProfile && session::ReadFlip(*m_appProfile);
+    for (int id : session::kFlipAwayButtons)
+        if (QWidget* key = Control(id))
+            key->setEnabled(!flipped);
+    for (int id : session::kFlipOnlyButtons)
+        if (QWidget* key = Control(id))
+            key->setEnabled(flipped);
+    // The arrows point at the row the grid offers.
+    const auto* arrowSheet = flipped ? "UP_ARROW_" : "DOWN_ARROW_";
+    const std::pair<int, const char*> arrows[] = {{ID_LEFT_ARROW, "LEFT"}, {ID_RIGHT_ARROW, "RIGHT"}};
+    for (const auto& [id, side] : arrows) {
+        if (skin::CPngButton* arrow = Button(id)) {
+            const std::string rect = std::string(side) + "_ARROW";
+            const std::string frame = std::string(arrowSheet) + side + "1";
+            arrow->BindSprite(Skin(), skin::kButtonSection, rect, skin::kFrameSection, frame, m_arrowSprite);
+        }
+    }
+}
+
+void CTarvelonDlg::ToggleFlipSetting()
+{
+    if (m_appProfile)
+        session::ToggleFlip(*m_appProfile);
+    ApplyFlip();
 }
 
 void CTarvelonDlg::SetupGridCaptions()
@@ -110,7 +140,7 @@ void CTarvelonDlg::ToggleMarkMode()
     m_markMode = !m_markMode;
     if (skin::CPngButton* button = Button(ID_SWITCH))
         button->setText(LangText(m_markMode ? "MAIN_SWITCH_COLOR_TEXT" : "MAIN_SWITCH_FUNCTION_TEXT"));
-    PaintGrid();
+    RefreshGrid();
 }
 
 void CTarvelonDlg::OpenKeyEditor(const session::GridTarget& target)
@@ -120,7 +150,7 @@ void CTarvelonDlg::OpenKeyEditor(const session::GridTarget& target)
     QWidget* clicked = Control(target.buttonId);
     const QRect buttonRect = clicked ? QRect(clicked->mapToGlobal(QPoint(0, 0)), clicked->size()) : QRect();
     m_editedButton = target.buttonId;
-    PaintGrid();
+    RefreshGrid();
     auto* dialog = new CTarvelon_DlgComposite(
         CTarvelon_DlgComposite::Services{
             .model = *m_compositeModel,
@@ -136,7 +166,7 @@ void CTarvelonDlg::OpenKeyEditor(const session::GridTarget& target)
     dialog->OpenForKey(0, target.recordIndex, target.buttonId, buttonRect);
     delete dialog;
     m_editedButton = 0;
-    PaintGrid();
+    RefreshGrid();
     // A switch held back while the editor was open may go ahead now.
     m_session.OnSwitchBlockerClosed();
 }
