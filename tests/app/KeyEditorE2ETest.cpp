@@ -214,7 +214,7 @@ TEST_P(KeyCaptureE2E, PressedKeyReachesTheActiveSlotAtApply)
         std::ofstream(file) << Hex(loaded);
         KeyboardCtl({"load", "keymap", "0", QString::fromStdString(file.string())});
     }
-    ASSERT_EQ(KeyMap(0), loaded);
+    ASSERT_EQ(Hex(KeyMap(0)), Hex(loaded));
 
     QProcess* program = StartProgram();
     OpenEditor(program, c.button, kKeyName);
@@ -275,7 +275,7 @@ TEST_F(KeyEditorE2E, RecordedMacroReachesTheMacroAreaAndG9)
     std::copy(factory.begin() + static_cast<std::ptrdiff_t>(g9),
               factory.begin() + static_cast<std::ptrdiff_t>(g9 + 3),
               map.begin() + static_cast<std::ptrdiff_t>(g9));
-    EXPECT_EQ(map, factory) << "only G9 changed";
+    EXPECT_EQ(Hex(map), Hex(factory)) << "only G9 changed";
     EXPECT_TRUE(Prompts().empty()) << Prompts();
     Quit(program);
 }
@@ -299,7 +299,7 @@ TEST_F(KeyEditorE2E, UnappliedEditIsDroppedWhenTheSwitchIsNotApplied)
     EXPECT_TRUE(WaitFor([&] { return KeyboardSlot() == 1; }));
     EXPECT_TRUE(WaitFor([&] { return Query(program, kCachedSlot) == 1; }));
     EXPECT_EQ(Query(program, kApplyEnabled), 0);
-    EXPECT_EQ(KeyMap(0), before) << "the edit never reached the keyboard";
+    EXPECT_EQ(Hex(KeyMap(0)), Hex(before)) << "the edit never reached the keyboard";
     EXPECT_EQ(Prompts(), question + "\n");
     Quit(program);
 }
