@@ -217,10 +217,10 @@ TEST_P(KeyCaptureE2E, PressedKeyReachesTheActiveSlotAtApply)
     ASSERT_EQ(Hex(KeyMap(0)), Hex(loaded));
 
     QProcess* program = StartProgram();
-    OpenEditor(program, c.button, kKeyName);
-    Keys({c.pressed});
-    Ok(program);
-    Apply(program);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(program, c.button, kKeyName));
+    ASSERT_NO_FATAL_FAILURE(Keys({c.pressed}));
+    ASSERT_NO_FATAL_FAILURE(Ok(program));
+    ASSERT_NO_FATAL_FAILURE(Apply(program));
 
     std::vector<uint8_t> expected = loaded;
     expected[own + 2] = c.pressedUsage;
@@ -245,14 +245,14 @@ TEST_F(KeyEditorE2E, RecordedMacroReachesTheMacroAreaAndG9)
     ASSERT_TRUE(DecodeMacroArea(Bytes(KeyboardCtl({"dump", "macros"}))).empty());
 
     QProcess* program = StartProgram();
-    OpenEditor(program, kMacroEdit, kMacroAdd);
-    EditorClick(program, kMacroAdd);
-    EditorClick(program, kMacroRecord);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(program, kMacroEdit, kMacroAdd));
+    ASSERT_NO_FATAL_FAILURE(EditorClick(program, kMacroAdd));
+    ASSERT_NO_FATAL_FAILURE(EditorClick(program, kMacroRecord));
     // The pointer stays on the editor's record button: the keys go to the editor.
-    Keys({"x", "y"});
-    EditorClick(program, kMacroRecord);
-    Ok(program);
-    Apply(program);
+    ASSERT_NO_FATAL_FAILURE(Keys({"x", "y"}));
+    ASSERT_NO_FATAL_FAILURE(EditorClick(program, kMacroRecord));
+    ASSERT_NO_FATAL_FAILURE(Ok(program));
+    ASSERT_NO_FATAL_FAILURE(Apply(program));
 
     std::vector<std::vector<WireAction>> macros;
     EXPECT_TRUE(WaitFor([&] {
@@ -286,9 +286,9 @@ TEST_F(KeyEditorE2E, UnappliedEditIsDroppedWhenTheSwitchIsNotApplied)
     const std::vector<uint8_t> before = KeyMap(0);
     m_env.insert("TARVELON_PROMPT_ANSWERS", "no");
     QProcess* program = StartProgram();
-    OpenEditor(program, kKeyA, kKeyName);
-    Keys({"b"});
-    Ok(program);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(program, kKeyA, kKeyName));
+    ASSERT_NO_FATAL_FAILURE(Keys({"b"}));
+    ASSERT_NO_FATAL_FAILURE(Ok(program));
     ASSERT_TRUE(WaitFor([&] { return Query(program, kApplyEnabled) == 1; }));
 
     Click(program, kProfile2);
