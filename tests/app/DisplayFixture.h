@@ -46,7 +46,8 @@ protected:
     }
 
     // Moves the pointer to the centre of the control and clicks it; `dialog` is the
-    // query range of the main window, the profile manager or the update dialog.
+    // query range of the main window, the profile manager, the update dialog or
+    // the key editor.
     void Click(QProcess* program, int control, int64_t dialog = kControlCentre)
     {
         const std::optional<int64_t> centre = Query(program, dialog + control);
@@ -64,6 +65,21 @@ protected:
         xdotool.start("xdotool", arguments);
         ASSERT_TRUE(xdotool.waitForFinished(10000));
         ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    }
+
+    // The top-level window under the pointer (the root window over nothing):
+    // without a window manager, the window that takes the clicks and the keys there.
+    unsigned long WindowUnderPointer()
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(m_env);
+        xdotool.start("xdotool", {"getmouselocation", "--shell"});
+        if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0)
+            return 0;
+        for (const QByteArray& line : xdotool.readAllStandardOutput().split('\n'))
+            if (line.startsWith("WINDOW="))
+                return line.mid(7).toULong();
+        return 0;
     }
 
     int KeyboardSlot()

@@ -41,14 +41,17 @@ constexpr int64_t kIcon = 1;
 constexpr int64_t kCount = 2;
 constexpr int64_t kCachedSlot = 4;
 constexpr int64_t kTaskbar = 5;
+constexpr int64_t kApplyEnabled = 6;
 constexpr int64_t kProfileManagerOpen = 7;
 constexpr int64_t kUpdateDialogOpen = 8;
 constexpr int64_t kPopupOpen = 9;
 constexpr int64_t kFileDialogOpen = 10;
+constexpr int64_t kKeyEditorOpen = 11;
 // Plus a control id: the control's centre on the screen (x << 16 | y), -1 when hidden.
 constexpr int64_t kControlCentre = 100000;
 constexpr int64_t kProfileControlCentre = 200000;
 constexpr int64_t kUpdateControlCentre = 300000;
+constexpr int64_t kKeyEditorControlCentre = 400000;
 
 class ProgramFixture : public ::testing::Test
 {
