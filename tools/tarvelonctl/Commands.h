@@ -6,9 +6,14 @@
 #include "ToolContext.h"
 #include "keys/KeyMapCodec.h"
 #include "platform/Prompts.h"
+#include "profiles/KeyboardPort.h"
+#include "profiles/ProfileServices.h"
+#include "profiles/ProfileStore.h"
+#include "profiles/StoreFile.h"
 
 #include <array>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,6 +76,27 @@ private:
 // The keyboard's default key map, the built-in one (with a note on the
 // error stream) when it cannot be read: assignments are relative to it.
 keys::KeyMapBlock KeyboardDefaultKeyMap(device::DeviceLink& link, ToolContext& context);
+
+// The profile code's services on the attached keyboard, over a store pair of
+// the command's own: what a restore or an import runs with.
+class KeyboardProfiles
+{
+public:
+    KeyboardProfiles(device::DeviceLink& link, ToolContext& context, platform::Prompt& prompt,
+                     const skin::TextLookup& texts);
+    const profiles::ProfileServices& Services() const { return m_services; }
+    const profiles::ProfileStore& Store() const { return m_profileStore; }
+
+private:
+    keys::KeyMapBlock m_defaultMap;
+    profiles::ProfileStore m_profileStore;
+    profiles::ProfileStore m_appliedStore;
+    std::recursive_mutex m_workingDataLock;
+    std::recursive_mutex m_appliedDataLock;
+    profiles::StoreSet m_stores;
+    profiles::DeviceLinkPort m_port;
+    profiles::ProfileServices m_services;
+};
 
 // The slot to work on: `asked` when given, else the keyboard's active slot;
 // nullopt (reason written, exitCode set) when it cannot be read.

@@ -116,19 +116,12 @@ int RunImport(std::span<const std::string_view> args, ToolContext& context)
     device::DeviceLink* link = context.AttachedKeyboard(exitCode);
     if (!link)
         return exitCode;
-    const keys::KeyMapBlock defaultMap = KeyboardDefaultKeyMap(*link, context);
     const profiles::LanguageFileTexts texts(platform::ProgramFolder() / "Lang0409.ini");
     StreamPrompt prompt(context.Err());
-    profiles::ProfileStore profileStore;
-    profiles::ProfileStore appliedStore;
-    std::recursive_mutex workingDataLock;
-    std::recursive_mutex appliedDataLock;
-    profiles::StoreSet stores{profileStore, appliedStore, workingDataLock, appliedDataLock};
-    profiles::DeviceLinkPort port(*link);
-    const profiles::ProfileServices services{
-        stores, profiles::UserPaths::FromEnvironment(), port, prompt, texts, defaultMap};
+    const KeyboardProfiles keyboardProfiles(*link, context, prompt, texts);
     const std::size_t macroCount = imported.store->Macros().size();
-    const profiles::RestoreResult result = profiles::RestoreStore(services, std::move(*imported.store));
+    const profiles::RestoreResult result =
+        profiles::RestoreStore(keyboardProfiles.Services(), std::move(*imported.store));
     if (result.uploaded != 1) {
         context.Err() << "tarvelonctl: the keyboard did not take the imported profiles\n";
         return kExitDevice;

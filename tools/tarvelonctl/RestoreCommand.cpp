@@ -39,17 +39,8 @@ int RunRestore(std::span<const std::string_view> args, ToolContext& context)
     if (link == nullptr) {
         return exitCode;
     }
-    const keys::KeyMapBlock defaultMap = KeyboardDefaultKeyMap(*link, context);
-
-    profiles::ProfileStore profileStore;
-    profiles::ProfileStore appliedStore;
-    std::recursive_mutex workingDataLock;
-    std::recursive_mutex appliedDataLock;
-    profiles::StoreSet stores{profileStore, appliedStore, workingDataLock, appliedDataLock};
-    profiles::DeviceLinkPort port(*link);
-    const profiles::ProfileServices services{
-        stores, profiles::UserPaths::FromEnvironment(), port, prompt, texts, defaultMap};
-    const profiles::RestoreResult result = profiles::Restore(services, file);
+    const KeyboardProfiles keyboardProfiles(*link, context, prompt, texts);
+    const profiles::RestoreResult result = profiles::Restore(keyboardProfiles.Services(), file);
     if (!result.restored) {
         return kExitFile; // refused by the same checks; the prompt text said why
     }
@@ -57,8 +48,8 @@ int RunRestore(std::span<const std::string_view> args, ToolContext& context)
         context.Err() << "tarvelonctl: the keyboard did not take the restored profiles\n";
         return kExitDevice;
     }
-    context.Out() << "Restored three slots and " << profileStore.Macros().size() << " macros from "
-                  << file.string() << " to the keyboard\n";
+    context.Out() << "Restored three slots and " << keyboardProfiles.Store().Macros().size()
+                  << " macros from " << file.string() << " to the keyboard\n";
     return kExitOk;
 }
 

@@ -81,6 +81,14 @@ keys::KeyMapBlock KeyboardDefaultKeyMap(device::DeviceLink& link, ToolContext& c
     return defaultMap;
 }
 
+KeyboardProfiles::KeyboardProfiles(device::DeviceLink& link, ToolContext& context, platform::Prompt& prompt,
+                                   const skin::TextLookup& texts)
+    : m_defaultMap(KeyboardDefaultKeyMap(link, context)), m_stores{m_profileStore, m_appliedStore,
+                                                                   m_workingDataLock, m_appliedDataLock},
+      m_port(link), m_services{m_stores,    profiles::UserPaths::FromEnvironment(), m_port, prompt, texts,
+                               m_defaultMap}
+{}
+
 std::optional<int> SlotToUse(std::optional<int> asked, device::DeviceLink& link, ToolContext& context,
                              int& exitCode)
 {
