@@ -86,6 +86,8 @@ void CTarvelonDlg::ApplyFlip()
     const std::pair<int, const char*> arrows[] = {{ID_LEFT_ARROW, "LEFT"}, {ID_RIGHT_ARROW, "RIGHT"}};
     for (const auto& [id, side] : arrows) {
         if (skin::CPngButton* arrow = Button(id)) {
+            // A picture on the flip button: the click is the button's.
+            arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
             const std::string rect = std::string(side) + "_ARROW";
             const std::string frame = std::string(arrowSheet) + side + "1";
             arrow->BindSprite(Skin(), skin::kButtonSection, rect, skin::kFrameSection, frame, m_arrowSprite);
