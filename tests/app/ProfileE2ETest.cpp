@@ -17,6 +17,8 @@ constexpr int kModeList = 1146;
 constexpr int kBrightness = 1178;
 constexpr int kReportRate4 = 1170;
 constexpr int kKeyA = 1058; // colour position 61
+constexpr int kG6 = 1140;
+constexpr int kCancelEditor = 2;
 
 class ProfileE2E : public DisplayFixture
 {
@@ -173,6 +175,12 @@ TEST_F(ProfileE2E, Mode5PaintsAClickedKey)
     EXPECT_TRUE(WaitFor([&] {
         return tarvelon::platform::ReadProfileString(userd, "Mode0", "61", "", 260) == "0,255,170,0";
     }));
+
+    // G6 has no colour position: even while keys take paint it opens the key editor.
+    Click(program, kG6);
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kKeyEditorOpen) == 1; }));
+    Click(program, kCancelEditor, kKeyEditorControlCentre);
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kKeyEditorOpen) == 0; }));
 
     EXPECT_EQ(Finish(Start({"/Kill"})), 0);
     EXPECT_EQ(Finish(program), 0);
