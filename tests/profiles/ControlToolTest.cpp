@@ -57,6 +57,12 @@ TEST_F(ControlTool, SlotSetsAndReadsBackTheActiveSlot)
     }
     for (const char* bad : {"3", "-1", "x"})
         EXPECT_EQ(Run({"tarvelonctl", "slot", bad}).exitCode, kExitUsage) << bad;
+    // info --json tells the same slot, with the keyboard's other facts.
+    const Outcome info = Run({"tarvelonctl", "info", "--json"});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    for (const char* field :
+         {"\"activeSlot\": 2", "\"firmwareVersion\":", "\"macroCapacity\":", "\"modes\": ["})
+        EXPECT_NE(info.out.find(field), std::string::npos) << field << " in " << info.out;
 }
 
 TEST_F(ControlTool, ExportThenImportLeavesKeyMapsAndMacrosUnchanged)

@@ -7,8 +7,8 @@ namespace tarvelon::tools {
 namespace {
 
 constexpr std::array kCommands{
-    Command{"info", "", "show the attached keyboard's firmware, active slot, macro capacity and modes",
-            &RunInfo},
+    Command{"info", "[--json]",
+            "show the attached keyboard's firmware, active slot, macro capacity and modes", &RunInfo},
     Command{"backup", "<file>", "save the keyboard's key assignments and macros to a profile file",
             &RunBackup},
     Command{"restore", "<file>",

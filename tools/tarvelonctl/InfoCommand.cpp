@@ -5,6 +5,10 @@
 #include <ostream>
 #include <string>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace tarvelon::tools {
 
 namespace {
@@ -21,8 +25,11 @@ std::string VersionText(std::uint16_t version)
 
 int RunInfo(std::span<const std::string_view> args, ToolContext& context)
 {
-    if (!args.empty()) {
-        context.Err() << "tarvelonctl info: takes no arguments\n";
+    const std::optional<ToolArgs> parsed = ParseToolArgs(args, kOptJson, "info", context);
+    if (!parsed)
+        return kExitSetup;
+    if (!parsed->positional.empty()) {
+        context.Err() << "tarvelonctl info: takes no arguments besides --json\n";
         return kExitSetup;
     }
     int exitCode = kExitOk;
@@ -45,6 +52,20 @@ int RunInfo(std::span<const std::string_view> args, ToolContext& context)
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%04X", info.FirmwareVersion());
     std::ostream& out = context.Out();
+    if (parsed->json) {
+        QJsonArray modes;
+        for (std::uint8_t mode : info.ModeList())
+            if (mode != 0)
+                modes.append(int(mode));
+        const QJsonObject object{
+            {"firmwareVersion", QString::fromStdString(VersionText(info.FirmwareVersion()))},
+            {"firmwareVersionCode", int(info.FirmwareVersion())},
+            {"activeSlot", info.ActiveProfile()},
+            {"macroCapacity", static_cast<qint64>(info.MacroCapacityBytes())},
+            {"modes", modes}};
+        out << QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString();
+        return kExitOk;
+    }
     out << "Firmware version: " << VersionText(info.FirmwareVersion()) << " (" << hex << ")\n";
     out << "Active slot:      " << info.ActiveProfile() << "\n";
     out << "Macro capacity:   " << info.MacroCapacityBytes() << " bytes\n";
