@@ -1,8 +1,8 @@
 #include "session/KeyFlip.h"
 
+#include "platform/Decimal.h"
 #include "platform/RegistryStore.h"
 
-#include <charconv>
 #include <string>
 
 namespace tarvelon::session {
@@ -12,16 +12,9 @@ namespace {
 constexpr const char* kSection = "PROFILES";
 constexpr const char* kValue = "Flip";
 
-int FlipValue(const platform::AppProfile& settings)
+long long FlipValue(const platform::AppProfile& settings)
 {
-    const std::string text = settings.GetString(kSection, kValue, "0");
-    int value = 0;
-    // Leading digits count, as a decimal parse would take them; anything else is 0.
-    const char* first = text.data();
-    while (first != text.data() + text.size() && (*first == ' ' || *first == '\t'))
-        ++first;
-    std::from_chars(first, text.data() + text.size(), value);
-    return value;
+    return platform::ReadDecimal(settings.GetString(kSection, kValue, "0"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "keys/KeyRecord.h"
 #include "keys/KeyTable.h"
 #include "platform/Clock.h"
+#include "platform/Decimal.h"
 #include "platform/Prompts.h"
 #include "platform/RegistryStore.h"
 #include "profiles/ProfileStore.h"
@@ -36,28 +37,6 @@ std::u16string ToUtf16(std::string_view text)
 std::string ToUtf8(std::u16string_view text)
 {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toStdString();
-}
-
-// Reads a decimal number as the number fields are read (atoi-like): leading
-// blanks, a sign, then digits up to the first other character; no digits read
-// as 0. Saturates far beyond every limit the callers check.
-long long ReadDecimal(std::string_view text)
-{
-    constexpr long long kSaturation = 1'000'000'000'000LL;
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min(kSaturation, value * 10 + (text[i] - '0'));
-    }
-    return negative ? -value : value;
 }
 
 // The editor keeps delays in what the keyboard can play: 0-40000 ms in steps of 10.
@@ -259,7 +238,7 @@ int MacroEditor::RecordDelays() const
 {
     const std::string value = m_services.settings.GetString(
         kSettingsSection, m_services.texts.Text("MACRO_ACTION_RECORD_DELAY"), "0");
-    return ReadDecimal(value) == 1 ? 1 : 0;
+    return platform::ReadDecimal(value) == 1 ? 1 : 0;
 }
 
 void MacroEditor::LanguageChanged()
@@ -345,7 +324,7 @@ bool MacroEditor::DeleteMacro()
 
 std::string MacroEditor::SetPlayCountText(std::string_view text)
 {
-    const long long value = ReadDecimal(text);
+    const long long value = platform::ReadDecimal(text);
     m_playCount = static_cast<uint8_t>(std::clamp<long long>(value, macros::kMinPlayCount, kMaxPlayCount));
     MarkChanged();
     return std::to_string(m_playCount);
@@ -555,7 +534,7 @@ std::string MacroEditor::AcceptDelayCell(int row, std::string_view text)
         return {};
     }
     StopRecording();
-    long long value = std::max(0LL, ReadDecimal(text));
+    long long value = std::max(0LL, platform::ReadDecimal(text));
     if (value > macros::kMaxDelayMs) {
         m_services.prompt.Show(skin::FormatText(m_services.texts.Text("MACRO_ACTION_ERR_DELAY_MAX"),
                                                 static_cast<long long>(macros::kMaxDelayMs)),

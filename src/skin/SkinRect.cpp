@@ -1,5 +1,8 @@
 #include "skin/SkinRect.h"
 
+#include "platform/Decimal.h"
+
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -8,37 +11,10 @@ namespace tarvelon::skin {
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 // atoi without its undefined overflow: saturates instead.
 int ParseItem(std::string_view item)
 {
-    size_t i = 0;
-    while (i < item.size() && IsBlank(item[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < item.size() && (item[i] == '+' || item[i] == '-')) {
-        negative = item[i] == '-';
-        ++i;
-    }
-    int64_t value = 0;
-    for (; i < item.size() && item[i] >= '0' && item[i] <= '9'; ++i) {
-        value = value * 10 + (item[i] - '0');
-        if (value > int64_t{INT_MAX} + 1) {
-            value = int64_t{INT_MAX} + 1;
-        }
-    }
-    if (negative) {
-        value = -value;
-    }
-    if (value > INT_MAX) {
-        return INT_MAX;
-    }
-    return static_cast<int>(value);
+    return static_cast<int>(std::clamp<long long>(platform::ReadDecimal(item), INT_MIN, INT_MAX));
 }
 
 } // namespace
