@@ -8,6 +8,7 @@
 #include "profiles/ProfileServices.h"
 #include "profiles/StoreFile.h"
 #include "session/GridButtons.h"
+#include "session/KeyGrid.h"
 #include "session/UiCalls.h"
 #include "skin/TextLookup.h"
 
@@ -374,12 +375,12 @@ void KeyboardSession::ResetSlotKeys()
 {
     const int slot = ActiveSlot();
     if (slot >= 0 && slot < kSlotCount) {
-        Edit([&](profiles::ProfileStore&) {
-            const int firstGKey = static_cast<int>(keys::kGKeyFirstRecord) + m_bank * kGKeysPerBank;
+        Edit([&](profiles::ProfileStore& store) {
+            const auto block = static_cast<std::size_t>(slot);
             for (int position = 0; position < kGKeysPerBank; ++position)
-                profiles::WriteRecord(m_stores, slot, firstGKey + position, {});
+                store.SetRecord(block, GKeyRecord(position, m_bank), {});
             for (const GridButton& button : kGridButtons)
-                profiles::WriteRecord(m_stores, slot, keys::KeyToRecord(button.keyIndex), {});
+                store.SetRecord(block, keys::KeyToRecord(button.keyIndex), {});
         });
     }
     // Default applies even when the keys were already clear: the lighting may not be.
@@ -389,13 +390,8 @@ void KeyboardSession::ResetSlotKeys()
 void KeyboardSession::ToggleMark(int recordIndex)
 {
     const int slot = ActiveSlot();
-    if (slot < 0 || slot >= kSlotCount)
-        return;
     Edit([&](profiles::ProfileStore& store) {
-        keys::KeyRecord record =
-            store.Record(static_cast<std::size_t>(slot), static_cast<std::size_t>(recordIndex));
-        record.mark = record.mark == 0 ? 1 : 0;
-        store.SetRecord(static_cast<std::size_t>(slot), static_cast<std::size_t>(recordIndex), record);
+        session::ToggleMark(store, slot, static_cast<uint16_t>(recordIndex));
     });
 }
 

@@ -333,8 +333,6 @@ void CTarvelon_DlgComposite::Finish()
     m_finished = true;
     qApp->removeEventFilter(this);
     m_services.model.changed = nullptr;
-    if (m_macroPage)
-        m_macroPage->Close();
 }
 
 void CTarvelon_DlgComposite::OnOK()
@@ -342,7 +340,7 @@ void CTarvelon_DlgComposite::OnOK()
     if (m_finished)
         return;
     if (m_macroPage)
-        m_macroPage->EndCellEditing();
+        m_macroPage->EndCellEditing(true);
     m_services.model.Ok();
     Finish();
     skin::CBaseDialog::OnOK();
@@ -352,6 +350,8 @@ void CTarvelon_DlgComposite::OnCancel()
 {
     if (m_finished)
         return;
+    if (m_macroPage)
+        m_macroPage->EndCellEditing(false);
     m_services.model.Cancel();
     Finish();
     skin::CBaseDialog::OnCancel();

@@ -323,17 +323,10 @@ bool MacroPageView::OnKey(const keys::KeyStroke& stroke)
     return true;
 }
 
-void MacroPageView::EndCellEditing()
+void MacroPageView::EndCellEditing(bool accept)
 {
     if (m_rows && m_rows->IsEditing())
-        m_rows->EndEditing(true);
-}
-
-void MacroPageView::Close()
-{
-    if (m_rows && m_rows->IsEditing())
-        m_rows->EndEditing(false);
-    m_model.Close();
+        m_rows->EndEditing(accept);
 }
 
 void MacroPageView::Changed()

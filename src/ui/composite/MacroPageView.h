@@ -36,9 +36,9 @@ public:
     bool OnCommand(int id);
     // A key event while the page is shown; true when it is swallowed.
     bool OnKey(const keys::KeyStroke& stroke);
-    // Accepts an open cell editor, as the commit does before it writes.
-    void EndCellEditing();
-    void Close();
+    // Ends an open cell editor: accepted before a commit writes, dropped on Cancel.
+    // The editor's model closes the page itself.
+    void EndCellEditing(bool accept);
 
     // Told after every change the dialog must paint (its Apply follows).
     std::function<void()> changed;

@@ -41,14 +41,13 @@ QColor MarkerOf(session::GridLook look)
     return {};
 }
 
+// A key of the on-screen keyboard: one the editor can open on, Fn, or one that
+// stands for no key; the per-key colour view may take any of them.
 bool IsGridButton(int id)
 {
-    const auto& keys = session::kGridButtons;
-    const auto& gKeys = session::kGKeyButtons;
     const auto& flipOnly = session::kFlipOnlyButtons;
-    return id == session::kFnButton || std::find(gKeys.begin(), gKeys.end(), id) != gKeys.end() ||
-           std::find(flipOnly.begin(), flipOnly.end(), id) != flipOnly.end() ||
-           std::any_of(keys.begin(), keys.end(), [id](const session::GridButton& b) { return b.id == id; });
+    return (id != session::kMacroEditorButton && session::GridTargetOf(id, 0)) || id == session::kFnButton ||
+           std::find(flipOnly.begin(), flipOnly.end(), id) != flipOnly.end();
 }
 
 } // namespace
