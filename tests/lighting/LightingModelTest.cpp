@@ -3,6 +3,7 @@
 // each handler writes.
 #include "lighting/LightingModel.h"
 
+#include "KeyboardWithModes.h"
 #include "device/CommandReport.h"
 #include "device/DeviceLink.h"
 #include "device/VirtualKeyboard.h"
@@ -20,34 +21,20 @@ namespace {
 namespace fs = std::filesystem;
 using device::CommandCode;
 
-vkbd::ModelOptions WithModes(std::vector<uint8_t> modes)
-{
-    vkbd::ModelOptions options;
-    options.modes = std::move(modes);
-    return options;
-}
-
-// A keyboard listing the given modes, a device link to it and a fresh user folder.
-class LightingRig : public testing::Test
+// A keyboard listing the given modes, a device link to it, a fresh user folder and the model.
+class LightingRig : public KeyboardWithModes
 {
 protected:
     explicit LightingRig(std::vector<uint8_t> modes = {1, 2, 3, 0, 5, 6, 10, 12, 16, 17, 18})
-        : m_keyboard(WithModes(std::move(modes))), m_link(m_keyboard.Functions())
+        : KeyboardWithModes(std::move(modes))
     {}
 
     void SetUp() override
     {
-        ASSERT_EQ(m_link.Start(), device::LINK_OK);
-        const fs::path root =
-            fs::temp_directory_path() /
-            ("lighting-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root);
-        m_paths = profiles::UserPaths::Under(root, fs::path(TARVELON_SOURCE_DIR) / "resources");
-        fs::create_directories(m_paths.userFolder);
+        KeyboardWithModes::SetUp();
         m_model = LightingModel(m_paths);
         m_model.SetLink(&m_link);
     }
-    void TearDown() override { m_link.Stop(); }
 
     // Puts bytes into slot's record on the keyboard and reads the panel from it.
     void Read(int slot, std::initializer_list<std::pair<int, uint8_t>> bytes = {})
@@ -62,7 +49,6 @@ protected:
         m_model.RefreshLightingPanel();
         m_keyboard.Model().ClearLog();
     }
-    std::vector<uint8_t> Params() { return m_keyboard.Model().Dump({vkbd::AreaKind::Params}); }
     uint8_t Byte(int slot, int offset) { return Params()[static_cast<std::size_t>(slot * 42 + offset)]; }
     std::vector<uint8_t> Bank(unsigned bank)
     {
@@ -86,9 +72,6 @@ protected:
         m_keyboard.Model().ClearLog();
     }
 
-    device::VirtualKeyboard m_keyboard;
-    device::DeviceLink m_link;
-    profiles::UserPaths m_paths;
     LightingModel m_model{profiles::UserPaths{}};
 };
 

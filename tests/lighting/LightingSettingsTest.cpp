@@ -4,6 +4,7 @@
 // user light mode, with and without a colour position.
 #include "lighting/LightingSettings.h"
 
+#include "KeyboardWithModes.h"
 #include "device/CommandReport.h"
 #include "device/DeviceLink.h"
 #include "device/VirtualKeyboard.h"
@@ -21,23 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using device::CommandCode;
 
-vkbd::ModelOptions Modes(std::vector<uint8_t> modes)
-{
-    vkbd::ModelOptions options;
-    options.modes = std::move(modes);
-    return options;
-}
-
 // A keyboard listing modes 1-3, 5, 6, 8 (unknown to the program), 10, 12, 16, 18.
-class LightingKeyboard : public ::testing::Test
+class LightingKeyboard : public KeyboardWithModes
 {
 protected:
-    LightingKeyboard() : m_keyboard(Modes({1, 2, 3, 5, 6, 8, 10, 12, 16, 18})), m_link(m_keyboard.Functions())
-    {}
-    void SetUp() override { ASSERT_EQ(m_link.Start(), device::LINK_OK); }
-    void TearDown() override { m_link.Stop(); }
+    LightingKeyboard() : KeyboardWithModes({1, 2, 3, 5, 6, 8, 10, 12, 16, 18}) {}
 
-    std::vector<uint8_t> Params() { return m_keyboard.Model().Dump({vkbd::AreaKind::Params}); }
     void PutRecordByte(int slot, int offset, uint8_t value)
     {
         std::vector<uint8_t> params = Params();
@@ -52,9 +42,6 @@ protected:
             count += entry.command == static_cast<uint8_t>(code) ? 1 : 0;
         return count;
     }
-
-    device::VirtualKeyboard m_keyboard;
-    device::DeviceLink m_link;
 };
 
 struct SetCase
@@ -189,21 +176,7 @@ TEST(LightingColourText, ParsesAndPrintsRedInTheLowByte)
 }
 
 // Painting one key from the command line: the keyboard's bank and the slot's file.
-class PaintInMode : public LightingKeyboard
-{
-protected:
-    void SetUp() override
-    {
-        LightingKeyboard::SetUp();
-        const fs::path root =
-            fs::temp_directory_path() /
-            ("paint-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root);
-        m_paths = profiles::UserPaths::Under(root, fs::path(TARVELON_SOURCE_DIR) / "resources");
-        fs::create_directories(m_paths.userFolder);
-    }
-    profiles::UserPaths m_paths;
-};
+using PaintInMode = LightingKeyboard;
 
 TEST_F(PaintInMode, KeysWithAndWithoutAColourPosition)
 {
@@ -252,7 +225,7 @@ TEST_F(PaintInMode, KeysWithAndWithoutAColourPosition)
 
 TEST(PaintInModeWithoutMode5, PaintsNothing)
 {
-    device::VirtualKeyboard keyboard(Modes({1, 2, 3}));
+    device::VirtualKeyboard keyboard(WithModes({1, 2, 3}));
     device::DeviceLink link(keyboard.Functions());
     ASSERT_EQ(link.Start(), device::LINK_OK);
     LightingModel model(profiles::UserPaths::Under(fs::temp_directory_path() / "paint-no-mode5", {}));
