@@ -238,7 +238,10 @@ bool VkbdServer::HandleFrame(Client& client, const std::vector<std::uint8_t>& pa
         if (reply) {
             if (const auto micros = m_model.LatencyMicros(); micros > 0)
                 std::this_thread::sleep_for(std::chrono::microseconds(micros));
-            if (!wire::SendFrame(client.fd, MessageType::VendorInput, *reply))
+            // As hidraw does: every open reader of the vendor interface gets
+            // every input report, whoever sent the request.
+            Broadcast(TypeByte(MessageType::VendorInput), {reply->begin(), reply->end()});
+            if (client.fd < 0)
                 return false;
         }
         if (m_bootPending) {
