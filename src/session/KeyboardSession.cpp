@@ -9,6 +9,7 @@
 #include "profiles/StoreFile.h"
 #include "session/GridButtons.h"
 #include "session/KeyGrid.h"
+#include "session/OutsideChanges.h"
 #include "session/UiCalls.h"
 #include "skin/TextLookup.h"
 
@@ -485,6 +486,34 @@ void KeyboardSession::OnAttached()
     // The check mark follows the keyboard's slot.
     RebuildProfileMenu();
     Call(m_slotWatch.attached);
+}
+
+void KeyboardSession::OnChangedElsewhere(unsigned changes)
+{
+    if (!m_link || changes == 0)
+        return;
+    if (changes & kChangedSlot)
+        m_link->ForgetActiveProfile();
+    // The store comes from the keyboard again unless the user has edits to apply:
+    // those win, as they would over the keyboard at the next Apply.
+    if ((changes & (kChangedKeyMaps | kChangedMacros | kChangedSlot)) && !m_changesPending)
+        LoadFromKeyboard(false);
+    const int active = m_link->ReadActiveProfile();
+    if ((changes & kChangedSlot) && active >= 0 && active < kSlotCount) {
+        Call(m_slotWatch.handPicked);
+        m_selectedSlot = active;
+        if (m_view)
+            m_view->SelectedSlotChanged(active);
+        RereadSlotView(active);
+    } else if (changes & kChangedLighting) {
+        Call(m_hooks.deviceSettingsChanged);
+    }
+    {
+        std::lock_guard lock(workingDataLock);
+        if (m_view)
+            m_view->GridChanged();
+    }
+    RebuildProfileMenu();
 }
 
 void KeyboardSession::OnDetached()

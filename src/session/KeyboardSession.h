@@ -201,6 +201,11 @@ public:
     void OnDetached();
     // The keyboard toggled the G-key bank (the link already sent the new status).
     void OnBankMessage();
+    // Another program changed the keyboard (OutsideChange bits): the slot, the
+    // lighting, and the key maps and macros are read again as after an attach,
+    // except that unapplied edits stay as they are, still pending. A slot set
+    // from outside holds like one picked by hand.
+    void OnChangedElsewhere(unsigned changes);
 
     // --- state for the view ---
     int SelectedSlot() const { return m_selectedSlot; }

@@ -47,6 +47,7 @@ constexpr int64_t kUpdateDialogOpen = 8;
 constexpr int64_t kPopupOpen = 9;
 constexpr int64_t kFileDialogOpen = 10;
 constexpr int64_t kKeyEditorOpen = 11;
+constexpr int64_t kSelectedSlot = 12;
 // Plus a control id: the control's centre on the screen (x << 16 | y), -1 when hidden.
 constexpr int64_t kControlCentre = 100000;
 constexpr int64_t kProfileControlCentre = 200000;

@@ -56,6 +56,31 @@ protected:
     }
 
     QString Path(const std::string& name) const { return QString::fromStdString((m_root / name).string()); }
+
+    std::string KeyMaps() { return Area({"keymap", "0"}) + Area({"keymap", "1"}) + Area({"keymap", "2"}); }
+
+    // The program, hidden, once it has taken the keyboard in.
+    QProcess* StartProgram()
+    {
+        QProcess* program = Start({"/Start"});
+        EXPECT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kCachedSlot) == 0; }));
+        return program;
+    }
+
+    // Two profile files whose key maps differ: the factory one, and one with
+    // two keys of slot 1 swapped.
+    void MakeTwoProfiles(const fs::path& factory, const fs::path& swapped)
+    {
+        ASSERT_EQ(RunTool({"backup", Path(factory.filename().string())}).exit, 0);
+        std::string map = Area({"keymap", "1"});
+        ASSERT_GE(map.size(), 60u);
+        // Entries are three bytes: the ones at bytes 24 and 27 are two plain keys.
+        std::swap_ranges(map.begin() + 48, map.begin() + 54, map.begin() + 54);
+        std::ofstream(m_root / "swapped.hex") << map;
+        KeyboardCtl({"load", "keymap", "1", Path("swapped.hex")});
+        ASSERT_EQ(RunTool({"backup", Path(swapped.filename().string())}).exit, 0);
+        KeyboardCtl({"reset"});
+    }
 };
 
 TEST_F(SharedKeyboardE2E, BackupsRunAtOnceEachMatchTheKeyboard)
@@ -79,6 +104,67 @@ TEST_F(SharedKeyboardE2E, BackupsRunAtOnceEachMatchTheKeyboard)
             ASSERT_TRUE(ReadWholeFile(m_root / ("b" + std::to_string(i) + ".fwc")) == reference)
                 << "round " << round << ", backup " << i << " differs from the keyboard";
         }
+    }
+}
+
+TEST_F(SharedKeyboardE2E, ToolsBesideTheProgramEachGetTheirOwnReplies)
+{
+    ASSERT_TRUE(StartKeyboard());
+    const fs::path files[2] = {m_root / "factory.fwc", m_root / "swapped.fwc"};
+    ASSERT_NO_FATAL_FAILURE(MakeTwoProfiles(files[0], files[1]));
+    // What each file leaves on the keyboard, and each slot's lighting, with nobody else about.
+    std::string written[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(RunTool({"restore", QString::fromStdString(files[i].string())}).exit, 0);
+        written[i] = KeyMaps();
+    }
+    ASSERT_NE(written[0], written[1]);
+    std::string lighting[3];
+    for (int slot = 0; slot < 3; ++slot) {
+        const ToolRun read = RunTool({"lighting", "--json", "--slot", QString::number(slot)});
+        ASSERT_EQ(read.exit, 0) << read.err;
+        lighting[slot] = read.out;
+    }
+
+    // The program re-reads the keyboard after every restore it is told of,
+    // while the next restore and read are already under way.
+    QProcess* program = StartProgram();
+    constexpr int kRounds = 100;
+    for (int round = 0; round < kRounds; ++round) {
+        const int file = round % 2;
+        const int slot = round % 3;
+        QProcess* writer = StartTool({"restore", QString::fromStdString(files[file].string())});
+        QProcess* reader = StartTool({"lighting", "--json", "--slot", QString::number(slot)});
+        const ToolRun wrote = Wait(writer);
+        const ToolRun read = Wait(reader);
+        ASSERT_EQ(wrote.exit, 0) << "round " << round << ": " << wrote.err;
+        ASSERT_EQ(read.exit, 0) << "round " << round << ": " << read.err;
+        ASSERT_EQ(read.out, lighting[slot]) << "round " << round << ": the reader took another's reply";
+        ASSERT_TRUE(KeyMaps() == written[file]) << "round " << round << ": the key maps are not as written";
+    }
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kCachedSlot) == 0; })) << "the program stopped answering";
+    EXPECT_EQ(Query(program, kApplyEnabled), 0);
+    EXPECT_TRUE(Prompts().empty()) << Prompts();
+}
+
+TEST_F(SharedKeyboardE2E, WindowFollowsASlotSetByTheTool)
+{
+    ASSERT_TRUE(StartKeyboard());
+    QProcess* program = StartProgram();
+    ASSERT_EQ(Query(program, kSelectedSlot), 0);
+    for (const int slot : {2, 1, 0}) {
+        const ToolRun set = RunTool({"slot", QString::number(slot)});
+        ASSERT_EQ(set.exit, 0) << set.err;
+        const auto changed = std::chrono::steady_clock::now();
+        // Nothing else would make the program look: it is told, or stays on the old slot.
+        ASSERT_TRUE(WaitFor([&] {
+            return Query(program, kSelectedSlot) == slot && Query(program, kCachedSlot) == slot;
+        })) << "the window still shows slot "
+            << Query(program, kSelectedSlot).value_or(-1);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - changed);
+        RecordProperty("slot" + std::to_string(slot) + "Ms", static_cast<int>(took.count()));
+        EXPECT_EQ(KeyboardSlot(), slot);
     }
 }
 

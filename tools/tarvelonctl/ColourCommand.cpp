@@ -6,6 +6,7 @@
 #include "lighting/LightingModel.h"
 #include "lighting/LightingSettings.h"
 #include "session/GridButtons.h"
+#include "session/OutsideChanges.h"
 
 #include <algorithm>
 #include <ostream>
@@ -91,6 +92,7 @@ int RunColour(std::span<const std::string_view> args, ToolContext& context)
             << "tarvelonctl colour: the keyboard lists no user light modes (mode 5); nothing was written\n";
         return kExitDevice;
     }
+    context.NoteChange(session::kChangedLighting);
     // The user light mode in use is the slot file's, as the window takes it.
     int bank = profiles::UserLightFile(paths.UserLightFile(*slot)).PresentMode();
     bank = parsed->mode.value_or(std::clamp(bank, 0, lighting::kUserLightModes - 1));

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/RegistryStore.h"
 #include "platform/SystemLanguage.h"
+#include "session/OutsideChanges.h"
 #include "skin/Language.h"
 
 #include <ostream>
@@ -107,6 +108,7 @@ int RunLighting(std::span<const std::string_view> args, ToolContext& context)
     if (!slot)
         return exitCode;
     if (set) {
+        context.NoteChange(session::kChangedLighting);
         const lighting::LightingSetResult result = lighting::SetLighting(*link, *slot, *change);
         if (result.written == device::LINK_NO_REPLY && !result.refused.empty()) {
             context.Err() << "tarvelonctl: " << result.refused << "\n";

@@ -9,6 +9,7 @@
 #include "profiles/KeyboardSync.h"
 #include "profiles/LanguageFileTexts.h"
 #include "profiles/ProfileJson.h"
+#include "session/OutsideChanges.h"
 
 #include <iostream>
 #include <mutex>
@@ -120,6 +121,7 @@ int RunImport(std::span<const std::string_view> args, ToolContext& context)
     StreamPrompt prompt(context.Err());
     const KeyboardProfiles keyboardProfiles(*link, context, prompt, texts);
     const std::size_t macroCount = imported.store->Macros().size();
+    context.NoteChange(session::kChangedKeyMaps | session::kChangedMacros);
     const profiles::RestoreResult result =
         profiles::RestoreStore(keyboardProfiles.Services(), std::move(*imported.store));
     if (result.uploaded != 1) {

@@ -5,6 +5,7 @@
 #include "profiles/BackupFile.h"
 #include "profiles/BackupRestore.h"
 #include "profiles/LanguageFileTexts.h"
+#include "session/OutsideChanges.h"
 
 #include <mutex>
 #include <ostream>
@@ -40,6 +41,7 @@ int RunRestore(std::span<const std::string_view> args, ToolContext& context)
         return exitCode;
     }
     const KeyboardProfiles keyboardProfiles(*link, context, prompt, texts);
+    context.NoteChange(session::kChangedKeyMaps | session::kChangedMacros);
     const profiles::RestoreResult result = profiles::Restore(keyboardProfiles.Services(), file);
     if (!result.restored) {
         return kExitFile; // refused by the same checks; the prompt text said why

@@ -2,6 +2,7 @@
 // program's profile menu changes it.
 #include "Commands.h"
 #include "device/DeviceLink.h"
+#include "session/OutsideChanges.h"
 
 #include <ostream>
 
@@ -30,6 +31,7 @@ int RunSlot(std::span<const std::string_view> args, ToolContext& context)
     if (!link)
         return exitCode;
     if (wanted) {
+        context.NoteChange(session::kChangedSlot);
         const int result = link->SetActiveProfile(*wanted);
         if (result != device::LINK_OK) {
             context.Err() << "tarvelonctl: the keyboard did not take slot " << *wanted << " ("

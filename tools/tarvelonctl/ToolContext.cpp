@@ -1,7 +1,9 @@
 #include "ToolContext.h"
 
 #include "Commands.h"
+#include "platform/InstanceChannel.h"
 #include "platform/Paths.h"
+#include "session/OutsideChanges.h"
 
 #include <ostream>
 
@@ -9,12 +11,27 @@ namespace tarvelon::tools {
 
 ToolContext::~ToolContext()
 {
+    Finish();
+}
+
+void ToolContext::Finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    // The link lets the keyboard go first: the program reads it at once.
     if (m_link)
         m_link->Stop();
     m_link.reset();
     // A short-lived tool ends the library's threads before the process goes.
     if (m_transport)
         m_transport->End();
+    if (m_changes == 0)
+        return;
+    constexpr int kAnswerWaitMs = 2000;
+    const platform::WindowMessage notice{session::UM_KEYBOARD_CHANGED, session::TAG_CHNG, m_changes};
+    for (const std::uint32_t pid : platform::OtherListeningInstances())
+        platform::SendToProcessWindow(pid, notice, kAnswerWaitMs);
 }
 
 device::DeviceLink* ToolContext::Link()

@@ -14,7 +14,15 @@ class ToolContext
 {
 public:
     ToolContext(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
-    ~ToolContext(); // stops the link and ends the transport library
+    ~ToolContext(); // Finish()
+
+    // The command is about to change these on the keyboard (OutsideChange
+    // bits); said before writing, so that a change that fails half-way is told too.
+    void NoteChange(unsigned changes) { m_changes |= changes; }
+    // Stops the link, ends the transport library, then tells each running
+    // program of this user what was changed, so that its window shows the
+    // keyboard as it now is. Once; later calls do nothing.
+    void Finish();
 
     std::ostream& Out() { return m_out; }
     std::ostream& Err() { return m_err; }
@@ -32,6 +40,8 @@ private:
     std::optional<device::Transport> m_transport;
     std::unique_ptr<device::DeviceLink> m_link;
     bool m_bindTried = false;
+    bool m_finished = false;
+    unsigned m_changes = 0;
 };
 
 } // namespace tarvelon::tools

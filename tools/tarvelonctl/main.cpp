@@ -39,7 +39,9 @@ int main(int argc, char** argv)
     for (const Command& command : Commands()) {
         if (command.name == args[0]) {
             ToolContext context(std::cout, std::cerr);
-            return command.run(std::span(args).subspan(1), context);
+            const int exitCode = command.run(std::span(args).subspan(1), context);
+            context.Finish();
+            return exitCode;
         }
     }
     std::cerr << "tarvelonctl: unknown command \"" << args[0] << "\"\n\n";

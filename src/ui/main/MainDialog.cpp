@@ -30,6 +30,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <QApplication>
 #include <QComboBox>
@@ -389,6 +390,12 @@ int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam
             return 0;
         OnTray(lParam);
         return 1;
+    case UM_KEYBOARD_CHANGED:
+        if (wParam != TAG_CHNG)
+            return 0;
+        // Answered at once: the sender must not wait for the keyboard to be read.
+        FollowOutsideChanges(static_cast<unsigned>(lParam) & session::kAllOutsideChanges);
+        return 1;
     case kTestQueryMessage:
 #ifdef TARVELON_TEST_HOOKS
         if (wParam != kTestQueryTag)
@@ -400,6 +407,25 @@ int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam
     default:
         return 0;
     }
+}
+
+void CTarvelonDlg::FollowOutsideChanges(unsigned changes)
+{
+    constexpr int kBusyRetryMs = 50;
+    m_outsideChanges |= changes;
+    if (m_outsideQueued || m_outsideChanges == 0)
+        return;
+    m_outsideQueued = true;
+    QTimer::singleShot(m_session.Busy() ? kBusyRetryMs : 0, this, [this] {
+        m_outsideQueued = false;
+        if (m_shuttingDown)
+            return;
+        if (m_session.Busy()) {
+            FollowOutsideChanges(0);
+            return;
+        }
+        m_session.OnChangedElsewhere(std::exchange(m_outsideChanges, 0u));
+    });
 }
 
 int64_t CTarvelonDlg::TestQuery(int64_t what)
@@ -429,6 +455,8 @@ int64_t CTarvelonDlg::TestQuery(int64_t what)
         return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) ? 1 : 0;
     case kQueryKeyEditorOpen:
         return m_compositeDlg && m_compositeDlg->isVisible() ? 1 : 0;
+    case kQuerySelectedSlot:
+        return m_session.SelectedSlot();
     default:
         break;
     }

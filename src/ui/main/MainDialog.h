@@ -149,6 +149,9 @@ private:
     void SkinControls();
     void DeferredInit();
     void OnTray(int64_t mouseMessage);
+    // Changes another program made reach the session once the window is free
+    // (not during an Apply); several notices in a row make one re-read.
+    void FollowOutsideChanges(unsigned changes);
     void ShowTrayMenu();
     void ShowProfileMenu();
     void ShowButtonMenu();
@@ -215,6 +218,8 @@ private:
 
     bool m_initDone = false;
     bool m_shuttingDown = false;
+    unsigned m_outsideChanges = 0;
+    bool m_outsideQueued = false;
 };
 
 } // namespace tarvelon::ui

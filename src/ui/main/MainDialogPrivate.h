@@ -39,6 +39,8 @@ enum TestQueryKind : int64_t {
     kQueryPopupOpen = 9,
     kQueryFileDialogOpen = 10,
     kQueryKeyEditorOpen = 11,
+    // The slot the window shows.
+    kQuerySelectedSlot = 12,
     // Plus a control id: the control's centre on the screen, in the main window,
     // the profile manager or the update dialog.
     kQueryControlCentre = 100000,

@@ -2,6 +2,7 @@
 // as a big-endian word; a handler ignores a message whose tag is not its own.
 #pragma once
 
+#include "session/OutsideChanges.h"
 #include "uikit/WindowMessage.h"
 
 #include <cstdint>
@@ -19,6 +20,9 @@ inline constexpr uint32_t UM_LANGUAGE = 0x5041;
 using uikit::UM_SLIDER; // the controls send it, so it is theirs
 inline constexpr uint32_t UM_DETACHED = 0x4753;
 inline constexpr uint32_t UM_TRAY = 0x06BD;
+// Another program changed the keyboard; its own tag "CHNG".
+using session::TAG_CHNG;
+using session::UM_KEYBOARD_CHANGED;
 
 inline constexpr uint32_t TAG_OPEN = 0x4F50454E; // "OPEN"
 inline constexpr uint32_t TAG_KILL = 0x4C4C494B; // "KILL"
