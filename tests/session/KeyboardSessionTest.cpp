@@ -10,6 +10,7 @@
 #include "profiles/StoreFile.h"
 #include "session/AutoSwitch.h"
 #include "session/GridButtons.h"
+#include "session/OutsideChanges.h"
 
 #include <algorithm>
 #include <chrono>
@@ -93,6 +94,56 @@ TEST_F(KeyboardSessionTest, AttachFollowsTheKeyboardsSlot)
     // The store is the keyboard's again: the unapplied edit is gone, Apply off.
     EXPECT_FALSE(session->ChangesPending());
     EXPECT_EQ(Record(0, kKeyA).type, keys::KEY_DEFAULT);
+}
+
+TEST_F(KeyboardSessionTest, ASlotSetElsewhereIsFollowedWithoutAWriteGroup)
+{
+    std::vector<uint8_t> info = keyboard.model.Dump({vkbd::AreaKind::Info});
+    info[10] = 2;
+    ASSERT_TRUE(keyboard.model.Load({vkbd::AreaKind::Info}, info));
+    session->OnChangedElsewhere(kChangedSlot);
+
+    EXPECT_EQ(session->SelectedSlot(), 2);
+    EXPECT_EQ(session->ActiveSlot(), 2);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"selected 2"}));
+    EXPECT_EQ(hooks, (std::vector<std::string>{"reread 2", "user modes 2", "panel"}));
+    EXPECT_TRUE(session->Menu().Items()[4].checked);
+    // Unlike an attach, nothing is written: the other program is done with the keyboard.
+    EXPECT_EQ(keyboard.Count(device::CommandCode::BeginWrite), 0);
+}
+
+TEST_F(KeyboardSessionTest, KeyMapsChangedElsewhereAreReadAgainUnlessEditsArePending)
+{
+    // Key A remapped on the keyboard through the program, then put back by another one.
+    EditKeyA();
+    ASSERT_TRUE(session->Commit());
+    ASSERT_EQ(Record(0, kKeyA).type, keys::KEY_REMAP);
+    const std::vector<uint8_t> remapped = keyboard.KeyMap(0);
+    ASSERT_TRUE(keyboard.model.Load({vkbd::AreaKind::KeyMap, 0},
+                                    keyboard.model.Dump({vkbd::AreaKind::DefaultKeyMap})));
+    session->OnChangedElsewhere(kChangedKeyMaps);
+    EXPECT_EQ(Record(0, kKeyA).type, keys::KEY_DEFAULT);
+    EXPECT_FALSE(session->ChangesPending());
+
+    // An edit not yet applied stays, and stays pending, whatever the keyboard now holds.
+    ASSERT_TRUE(keyboard.model.Load({vkbd::AreaKind::KeyMap, 0}, remapped));
+    session->OnChangedElsewhere(kChangedKeyMaps);
+    ASSERT_EQ(Record(0, kKeyA).type, keys::KEY_REMAP);
+    ASSERT_TRUE(keyboard.model.Load({vkbd::AreaKind::KeyMap, 0},
+                                    keyboard.model.Dump({vkbd::AreaKind::DefaultKeyMap})));
+    EditKeyA();
+    session->OnChangedElsewhere(kChangedKeyMaps | kChangedMacros);
+    EXPECT_EQ(Record(0, kKeyA).type, keys::KEY_REMAP);
+    EXPECT_TRUE(session->ChangesPending());
+}
+
+TEST_F(KeyboardSessionTest, LightingChangedElsewhereReloadsThePanel)
+{
+    int reloads = 0;
+    session->Hooks().deviceSettingsChanged = [&] { ++reloads; };
+    session->OnChangedElsewhere(kChangedLighting);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(session->SelectedSlot(), 0);
 }
 
 struct ButtonCase
