@@ -76,6 +76,7 @@ MacroEditor::~MacroEditor() = default;
 
 void MacroEditor::Load(const profiles::ProfileStore& store)
 {
+    m_reloads.Advance();
     StopRecording();
     m_macros.clear();
     for (const macros::MacroRecord& stored : store.Macros()) {
@@ -169,6 +170,7 @@ bool MacroEditor::CommitMacros(profiles::ProfileStore& store)
 
 void MacroEditor::Close()
 {
+    m_reloads.Advance();
     StopRecording();
     m_macros.clear();
     m_current = -1;
@@ -308,10 +310,9 @@ bool MacroEditor::DeleteMacro()
     }
     const macros::MacroRecord& macro = Current();
     if (macro.newFlag == 0 && KeyPlaysMacro(macro.id)) {
-        const platform::PromptAnswer answer =
-            m_services.prompt.Show(m_services.texts.Text("MACRO_DELETE_CONFIRM_OF_KEYS"), "",
-                                   platform::PromptButtons::YesNoDefaultNo);
-        if (answer != platform::PromptAnswer::Yes) {
+        // The editor may close (the keyboard left) or reload while the box is open.
+        if (Ask(m_services.prompt, m_services.texts.Text("MACRO_DELETE_CONFIRM_OF_KEYS"), {&m_reloads}) !=
+            platform::PromptAnswer::Yes) {
             return false;
         }
     }
@@ -358,8 +359,8 @@ bool MacroEditor::ClearActions()
     if (m_rows.empty()) {
         return false;
     }
-    if (m_services.prompt.Show(m_services.texts.Text("MACRO_ACTION_CLEAR_CONFIRM"), "",
-                               platform::PromptButtons::YesNoDefaultNo) != platform::PromptAnswer::Yes) {
+    if (Ask(m_services.prompt, m_services.texts.Text("MACRO_ACTION_CLEAR_CONFIRM"), {&m_reloads}) !=
+        platform::PromptAnswer::Yes) {
         return false;
     }
     m_rows.clear();

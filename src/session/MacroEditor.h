@@ -8,6 +8,7 @@
 #include "keys/KeyStroke.h"
 #include "macros/MacroRecord.h"
 #include "session/MacroPage.h"
+#include "session/Question.h"
 
 #include <chrono>
 #include <cstdint>
@@ -214,6 +215,8 @@ private:
     uint8_t m_playCount = macros::kMinPlayCount;
     int m_nameCounter = 0;
     bool m_changed = false;
+    // Moves on at every Load and Close: a question asked before one of them is stale.
+    ChangeCount m_reloads;
     std::function<void()> m_onChanged;
 
     bool m_recording = false;

@@ -10,6 +10,7 @@
 #include "profiles/ProfileStore.h"
 #include "session/StoreAccess.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -482,6 +483,41 @@ TEST_F(MacroEditorTest, DeleteAsksOnlyWhenAStoredKeyPlaysTheMacro)
             EXPECT_EQ(editor.MacroNames(), (std::vector<std::string>{"one", "three"}));
             EXPECT_EQ(editor.CurrentIndex(), 0); // the entry before it
         }
+    }
+}
+
+// The editor closes (the keyboard left) or reloads while a question is open:
+// the answer must not act on the list it no longer shows.
+TEST_F(MacroEditorTest, AnAnswerGivenAfterTheEditorClosedOrReloadedDoesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> underTheBox;
+    };
+    const Case cases[] = {
+        {"closed", [this] { editor.Close(); }},
+        {"reloaded", [this] { editor.Load(access.store); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        access.store.CreateEmpty();
+        SetKeyRecord(0, kA, keys::KEY_MACRO, 1);
+        LoadStore({MakeMacro(u"one", 1, 1, {Press(kA, 10), Release(kA, 10)})});
+        const std::vector<std::string> namesAfter = c.name == std::string("closed")
+                                                        ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{"one"};
+
+        prompt.WhileOpen([&](const std::string&) { c.underTheBox(); });
+        prompt.QueueAnswer(PromptAnswer::Yes);
+        EXPECT_FALSE(editor.DeleteMacro());
+        EXPECT_EQ(editor.MacroNames(), namesAfter);
+
+        LoadStore({MakeMacro(u"one", 1, 1, {Press(kA, 10), Release(kA, 10)})});
+        prompt.QueueAnswer(PromptAnswer::Yes);
+        EXPECT_FALSE(editor.ClearActions());
+        EXPECT_FALSE(editor.Changed()) << "nothing the user sees was cleared";
+        prompt.WhileOpen({});
     }
 }
 
