@@ -18,7 +18,8 @@ constexpr const char* kProfileFilter = "(*.fwc)|*.fwc|(*.*)|*.*||";
 
 std::string ProfileValueName(int number)
 {
-    char name[16];
+    // Room for any int: GCC's optimised build proves a smaller buffer can cut the name.
+    char name[32];
     std::snprintf(name, sizeof name, "%s%02d", kProfileValuePrefix, number);
     return name;
 }
