@@ -18,7 +18,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,33 @@ TEST_F(KeyEditorTest, TheMacroButtonRecordsIntoG9)
     const keys::KeyRecord g9 = Record(keys::kGKeyFirstRecord + 8);
     EXPECT_EQ(g9.type, keys::KEY_MACRO);
     EXPECT_EQ(g9.value, macro.id);
+}
+
+TEST_F(KeyEditorTest, ATypedMacroNameMakesTheMacroAndOkKeepsIt)
+{
+    bool recordOffered = false;
+    ASSERT_TRUE(ClickAndEdit(ID_MACRO_EDIT, [&](CTarvelon_DlgComposite& editor) {
+        auto* list = qobject_cast<QComboBox*>(editor.Control(session::kMacroListId));
+        ASSERT_TRUE(list && list->lineEdit());
+        ASSERT_EQ(list->count(), 0);
+        // Typed into the field; the skinned buttons take no focus, so the field keeps it.
+        for (const QChar letter : QStringLiteral("Combo")) {
+            QKeyEvent press(QEvent::KeyPress, letter.toUpper().unicode(),
+                            letter.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(list->lineEdit(), &press);
+        }
+        EXPECT_EQ(list->lineEdit()->text(), QStringLiteral("Combo"));
+        EXPECT_EQ(list->lineEdit()->cursorPosition(), 5) << "the cursor stays where the typing is";
+        recordOffered = editor.Control(session::kMacroRecordId)->isEnabled();
+        Click(editor, session::composite::kOk);
+    }));
+    EXPECT_TRUE(recordOffered);
+    const profiles::StoreSet stores = keyboardSession.Stores();
+    ASSERT_EQ(stores.profileStore.Macros().size(), 1u);
+    EXPECT_EQ(macros::MacroName(stores.profileStore.Macros()[0]), u"Combo");
+    const keys::KeyRecord g9 = Record(keys::kGKeyFirstRecord + 8);
+    EXPECT_EQ(g9.type, keys::KEY_MACRO);
+    EXPECT_EQ(g9.value, stores.profileStore.Macros()[0].id);
 }
 
 TEST_F(KeyEditorTest, ButtonsWithoutAKeyOpenNothingButG6Does)
