@@ -9,6 +9,7 @@
 #include "device/VirtualKeyboard.h"
 #include "lighting/ColourTables.h"
 #include "platform/IniFile.h"
+#include "session/GridButtons.h"
 
 #include <filesystem>
 #include <fstream>
@@ -301,6 +302,20 @@ TEST_F(LightingModelTest, KeyClicksInPerKeyMode)
     EXPECT_EQ(m_model.ClickKey(1087), KeyClick::Ignored) << "position 199 has no table entry";
     EXPECT_EQ(Writes(CommandCode::WriteKeyColors).size(), 0u);
     EXPECT_EQ(m_model.ClickKey(1058), KeyClick::Painted);
+}
+
+TEST_F(LightingModelTest, TheFlipRowStandsForNoKeyAndPaintsNothing)
+{
+    Read(0);
+    EnterMode5();
+    const uint32_t escBefore = m_model.TableColour(0, ColourPositionOf(1022));
+    for (int id : session::kFlipOnlyButtons) {
+        EXPECT_EQ(ColourPositionOf(id), kNoKeyPosition) << id;
+        EXPECT_EQ(m_model.ClickKey(id), KeyClick::Ignored) << id;
+    }
+    EXPECT_TRUE(Writes(CommandCode::WriteKeyColors).empty());
+    EXPECT_TRUE(m_model.Tints().empty());
+    EXPECT_EQ(m_model.TableColour(0, ColourPositionOf(1022)), escBefore) << "Esc keeps its colour";
 }
 
 TEST_F(LightingModelTest, TheSwitchWritesTheFlagAndSendsNothing)
