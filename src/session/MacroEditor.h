@@ -125,7 +125,7 @@ public:
 
     // True after any edit since Load, the last commit or ClearChanged. The
     // callback runs whenever an edit marks the editor changed.
-    bool Changed() const { return m_changed; }
+    bool Changed() const override { return m_changed; }
     void ClearChanged() { m_changed = false; }
     void SetChangedCallback(std::function<void()> callback) { m_onChanged = std::move(callback); }
 

@@ -171,6 +171,52 @@ TEST_F(KeyEditorTest, ATypedMacroNameMakesTheMacroAndOkKeepsIt)
     EXPECT_EQ(g9.value, stores.profileStore.Macros()[0].id);
 }
 
+TEST_F(KeyEditorTest, TheEditorsApplyIsShownAndCommitsWhileChanged)
+{
+    namespace c = session::composite;
+    struct Seen
+    {
+        bool shownIdle = false, enabledIdle = true, enabledChanged = false, enabledAfter = true, open = false;
+    } seen;
+    keys::KeyRecord applied{};
+    ASSERT_TRUE(ClickAndEdit(kButtonA, [&](CTarvelon_DlgComposite& editor) {
+        QWidget* apply = editor.Control(c::kApply);
+        ASSERT_NE(apply, nullptr);
+        seen.shownIdle = apply->isVisible();
+        seen.enabledIdle = apply->isEnabled();
+        EXPECT_TRUE(editor.rect().contains(apply->geometry())) << "inside the dialog";
+        for (int id : {c::kOk, c::kCancel})
+            EXPECT_FALSE(apply->geometry().intersects(editor.Control(id)->geometry())) << id;
+        Type(editor, Qt::Key_B);
+        seen.enabledChanged = apply->isEnabled();
+        Click(editor, c::kApply);
+        applied = Record(kRecordA);
+        seen.enabledAfter = apply->isEnabled();
+        seen.open = editor.isVisible();
+        Click(editor, c::kCancel);
+    }));
+    EXPECT_TRUE(seen.shownIdle);
+    EXPECT_FALSE(seen.enabledIdle) << "nothing to commit yet";
+    EXPECT_TRUE(seen.enabledChanged);
+    EXPECT_FALSE(seen.enabledAfter);
+    EXPECT_TRUE(seen.open) << "Apply commits and leaves the editor open";
+    const keys::KeyRecord remapped{keys::KEY_REMAP, 0, 0x030, 0, {}};
+    EXPECT_EQ(applied, remapped);
+    EXPECT_EQ(Record(kRecordA), remapped) << "Cancel after Apply keeps what Apply committed";
+    EXPECT_TRUE(keyboardSession.ChangesPending());
+
+    // An edit of the macro list alone is something to commit too.
+    std::size_t macrosApplied = 0;
+    ASSERT_TRUE(ClickAndEdit(ID_MACRO_EDIT, [&](CTarvelon_DlgComposite& editor) {
+        Click(editor, session::kMacroAddId);
+        EXPECT_TRUE(editor.Control(c::kApply)->isEnabled());
+        Click(editor, c::kApply);
+        macrosApplied = keyboardSession.Stores().profileStore.Macros().size();
+        Click(editor, c::kCancel);
+    }));
+    EXPECT_EQ(macrosApplied, 1u);
+}
+
 TEST_F(KeyEditorTest, ButtonsWithoutAKeyOpenNothingButG6Does)
 {
     for (int id : {1018, 1174})
