@@ -85,6 +85,7 @@ void MacroEditor::Load(const profiles::ProfileStore& store)
         m_macros.push_back(std::move(copy));
     }
     m_nameCounter = 0;
+    m_nameTyped = false;
     m_current = m_macros.empty() ? -1 : 0;
     ShowCurrent();
     m_changed = false;
@@ -174,6 +175,7 @@ void MacroEditor::Close()
     StopRecording();
     m_macros.clear();
     m_current = -1;
+    m_nameTyped = false;
     m_rows.clear();
     m_selectedRow = -1;
     m_playCount = macros::kMinPlayCount;
@@ -278,10 +280,32 @@ bool MacroEditor::AddMacro()
     if (m_macros.empty()) {
         m_nameCounter = 0;
     }
+    // The typed name is judged before the new one is chosen beside it.
+    SettleTypedName();
     const std::u16string name = GeneratedName(-1);
     SaveCurrentMacro();
     AppendNewMacro(name);
     return true;
+}
+
+void MacroEditor::TypeMacroName(std::string_view text)
+{
+    if (m_recording) {
+        return;
+    }
+    const std::u16string typed = ToUtf16(text);
+    if (!HasCurrent()) {
+        // An empty field is no macro yet.
+        if (typed.empty()) {
+            return;
+        }
+        m_nameTyped = true;
+        AppendNewMacro(typed);
+        return;
+    }
+    m_nameTyped = true;
+    macros::SetMacroName(Current(), typed);
+    MarkChanged();
 }
 
 std::string MacroEditor::RenameMacro(std::string_view text)
@@ -291,14 +315,15 @@ std::string MacroEditor::RenameMacro(std::string_view text)
     }
     const std::u16string typed = ToUtf16(text);
     if (!HasCurrent()) {
-        const std::u16string name = typed.empty() ? GeneratedName(-1) : typed;
-        AppendNewMacro(name);
+        AppendNewMacro(JudgedName(typed, -1));
         return ToUtf8(macros::MacroName(Current()));
     }
-    // The macro itself is out of the list while its new name is judged.
-    const std::u16string name =
-        typed.empty() || NameTaken(typed, m_current) ? GeneratedName(m_current) : typed;
-    macros::SetMacroName(Current(), name);
+    // Leaving the field as it was is no edit.
+    if (!m_nameTyped && typed == macros::MacroName(Current())) {
+        return ToUtf8(typed);
+    }
+    m_nameTyped = false;
+    macros::SetMacroName(Current(), JudgedName(typed, m_current));
     MarkChanged();
     return ToUtf8(macros::MacroName(Current()));
 }
@@ -317,6 +342,7 @@ bool MacroEditor::DeleteMacro()
         }
     }
     m_macros.erase(m_macros.begin() + m_current);
+    m_nameTyped = false;
     m_current = m_macros.empty() ? -1 : std::max(0, m_current - 1);
     ShowCurrent();
     MarkChanged();
@@ -416,6 +442,8 @@ bool MacroEditor::ToggleRecording()
 
 void MacroEditor::StartRecording()
 {
+    // The list is locked while recording: a name typed into it is done.
+    SettleTypedName();
     m_recording = true;
     m_heldKeys.clear();
     // Gaps are measured from here; the first row drops its gap anyway, since a
@@ -558,6 +586,7 @@ void MacroEditor::SaveCurrentMacro()
     if (!HasCurrent()) {
         return;
     }
+    SettleTypedName();
     macros::MacroRecord& macro = Current();
     macro.playCount = m_playCount;
     const std::size_t count = std::min(m_rows.size(), macros::kMaxActions);
@@ -586,6 +615,23 @@ void MacroEditor::MarkChanged()
     if (m_onChanged) {
         m_onChanged();
     }
+}
+
+void MacroEditor::SettleTypedName()
+{
+    if (!m_nameTyped || !HasCurrent()) {
+        return;
+    }
+    m_nameTyped = false;
+    // The typing marked the editor changed already.
+    const std::u16string typed(macros::MacroName(Current()));
+    macros::SetMacroName(Current(), JudgedName(typed, m_current));
+}
+
+std::u16string MacroEditor::JudgedName(std::u16string_view typed, int excluded)
+{
+    // The macro itself is out of the list while its new name is judged.
+    return typed.empty() || NameTaken(typed, excluded) ? GeneratedName(excluded) : std::u16string(typed);
 }
 
 bool MacroEditor::NameTaken(std::u16string_view candidate, int excluded) const
