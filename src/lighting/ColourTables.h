@@ -189,14 +189,15 @@ inline constexpr std::array<KeyColourPosition, 114> kKeyColourPositions{{
     {1174, 105},
 }};
 
-// The colour position of a grid button; 0 for a button the table does not list.
+// The colour position of a grid button; kNoKeyPosition for a button the table
+// does not list (the flip row, which stands for no key of the keyboard).
 constexpr int ColourPositionOf(int button)
 {
     for (const KeyColourPosition& key : kKeyColourPositions) {
         if (key.button == button)
             return key.position;
     }
-    return 0;
+    return kNoKeyPosition;
 }
 
 // The text a colour number box (1208-1210) keeps: digits only, at most 255.

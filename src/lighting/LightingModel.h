@@ -22,7 +22,6 @@ class DeviceLink;
 
 namespace tarvelon::lighting {
 
-inline constexpr int kUserLightModes = 4;
 inline constexpr std::size_t kColourTableSize = kColourPositions * 3;
 // One upload write carries 18 positions.
 inline constexpr int kUploadPositions = 18;

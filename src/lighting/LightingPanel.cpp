@@ -104,7 +104,8 @@ void LoadRecord(PanelVars& vars, const Record& record)
     vars.reportRate = std::min<int>(record[kReportRate], 3);
     // An unknown colour choice shows red chosen.
     vars.colourChoice = record[kColourChoice] > 3 ? 0 : record[kColourChoice];
-    vars.userModeIndex = record[kUserModeIndex];
+    // A byte naming none of the four banks would send paint to memory the keyboard does not have.
+    vars.userModeIndex = record[kUserModeIndex] < kUserLightModes ? record[kUserModeIndex] : 0;
 }
 
 std::vector<uint8_t> ModeSlots(const ModeList& modes)

@@ -16,6 +16,8 @@ class DeviceLink;
 namespace tarvelon::lighting {
 
 inline constexpr int kSlotCount = 3;
+// User light modes of a slot, each in a colour bank of its own (record byte 23).
+inline constexpr int kUserLightModes = 4;
 inline constexpr std::size_t kRecordSize = 42;
 // A record is read with the 56 bytes of one parameter report.
 inline constexpr uint8_t kRecordReadLength = 56;

@@ -7,14 +7,29 @@ namespace tarvelon::platform {
 PromptAnswer ScriptedPrompt::Show(const std::string& text, const std::string& title, PromptButtons buttons,
                                   bool topMost)
 {
+    std::function<void(const std::string&)> whileOpen;
+    {
+        std::lock_guard guard(m_mutex);
+        m_shown.push_back({text, title, buttons, topMost});
+        whileOpen = m_whileOpen;
+    }
+    // Outside the lock: what happens while a box is open may show another.
+    if (whileOpen) {
+        whileOpen(text);
+    }
     std::lock_guard guard(m_mutex);
-    m_shown.push_back({text, title, buttons, topMost});
     if (m_answers.empty()) {
         return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::No;
     }
     const PromptAnswer answer = m_answers.front();
     m_answers.pop_front();
     return answer;
+}
+
+void ScriptedPrompt::WhileOpen(std::function<void(const std::string& text)> action)
+{
+    std::lock_guard guard(m_mutex);
+    m_whileOpen = std::move(action);
 }
 
 void ScriptedPrompt::QueueAnswer(PromptAnswer answer)

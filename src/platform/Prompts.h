@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ public:
     PromptAnswer Show(const std::string& text, const std::string& title, PromptButtons buttons,
                       bool topMost = false) override;
     void QueueAnswer(PromptAnswer answer);
+    // Runs `action` while each box is open, before it is answered: what a real
+    // box's event loop would run meanwhile (the keyboard leaving, an event).
+    void WhileOpen(std::function<void(const std::string& text)> action);
     std::vector<Shown> ShownBoxes() const;
     std::vector<std::string> ShownTexts() const;
     void Clear();
@@ -48,6 +52,7 @@ private:
     mutable std::mutex m_mutex;
     std::deque<PromptAnswer> m_answers;
     std::vector<Shown> m_shown;
+    std::function<void(const std::string&)> m_whileOpen;
 };
 
 class FileDialogs

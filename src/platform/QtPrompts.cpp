@@ -1,5 +1,7 @@
 #include "platform/QtPrompts.h"
 
+#include "platform/ModalBoxes.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -51,6 +53,7 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogs::Opt
         dialog.selectFile(Q(options.initialFile));
     }
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !(save && options.askOverwrite));
+    const ModalBoxes::Scope open;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
@@ -89,6 +92,7 @@ PromptAnswer QtPrompt::ShowOnGuiThread(const std::string& text, const std::strin
     if (topMost) {
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
+    const ModalBoxes::Scope open;
     const int result = box.exec();
     if (!yesNo) {
         return PromptAnswer::Ok;
@@ -112,6 +116,7 @@ std::optional<uint32_t> QtColorDialogs::PickColor(uint32_t initialRgb)
                          static_cast<int>((initialRgb >> 16) & 0xFF));
     QColorDialog dialog(initial, m_parent.data());
     TakeClassPalette(dialog);
+    const ModalBoxes::Scope open;
     if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid()) {
         return std::nullopt;
     }

@@ -38,7 +38,7 @@ RestoreResult RestoreStore(const ProfileServices& services, ProfileStore store)
         services.stores.profileStore = std::move(store);
         result.restored = true;
         result.storeFileSaved = SaveToStoreFile(services.stores, services.paths, false, services.Io()) == 1;
-        result.uploaded = Upload(services, UploadScope::AllSlots);
+        result.upload = Upload(services, UploadScope::AllSlots);
         services.RedrawGrid();
     }
     services.ClearApply();

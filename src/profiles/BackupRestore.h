@@ -2,6 +2,7 @@
 // it from one (dialogs are the caller's; these take the chosen path).
 #pragma once
 
+#include "profiles/KeyboardSync.h"
 #include "profiles/ProfileServices.h"
 
 #include <filesystem>
@@ -16,7 +17,8 @@ struct RestoreResult
 {
     bool restored = false;       // the profile store now holds the file's content
     bool storeFileSaved = false; // the store file existed and was rewritten
-    int uploaded = 0;            // the upload's result (1: the keyboard took all three slots)
+    // How the upload of all three slots ended; its box is the caller's (ShowUploadOutcome).
+    UploadOutcome upload = UploadOutcome::NotReached;
 };
 
 // Validates `path` as a backup; a refused file shows "MAIN_PROMPT_INPORT"

@@ -67,11 +67,6 @@ ProfileStore CopyForUpload(const ProfileStore& source)
     return copy;
 }
 
-void ShowTopMost(const ProfileServices& services, std::string_view key)
-{
-    services.prompt.Show(services.texts.Text(key), "", platform::PromptButtons::Ok, true);
-}
-
 } // namespace
 
 std::optional<ProfileStore> ReadStoreFromKeyboard(KeyboardPort& keyboard,
@@ -137,7 +132,7 @@ int LoadFromKeyboard(const ProfileServices& services, bool keepApply)
     return result;
 }
 
-int Upload(const ProfileServices& services, UploadScope scope)
+UploadOutcome Upload(const ProfileServices& services, UploadScope scope)
 {
     std::lock_guard workingLock(services.stores.workingDataLock);
     std::lock_guard appliedLock(services.stores.appliedDataLock);
@@ -145,7 +140,7 @@ int Upload(const ProfileServices& services, UploadScope scope)
     applied.FreeAll();
     applied = CopyForUpload(services.stores.profileStore);
     if (!applied.HasImage()) {
-        return 0;
+        return UploadOutcome::NotReached;
     }
 
     std::vector<int> slots;
@@ -154,13 +149,13 @@ int Upload(const ProfileServices& services, UploadScope scope)
     } else {
         const int activeSlot = services.keyboard.ReadActiveProfile();
         if (activeSlot < 0 || activeSlot >= kSlotCount) {
-            return 0;
+            return UploadOutcome::NotReached;
         }
         slots = {activeSlot};
     }
     device::DeviceInfo info;
     if (services.keyboard.CmdReadInfo(info) != device::LINK_OK) {
-        return 0;
+        return UploadOutcome::NotReached;
     }
 
     // The payload form: with names when they fit, else without, else nothing.
@@ -173,8 +168,7 @@ int Upload(const ProfileServices& services, UploadScope scope)
         payload = macros::EncodeMacros(macroList, withNames);
     }
     if (!payload) {
-        ShowTopMost(services, "EXTRA_MACRO_TOO_LONG");
-        return 0;
+        return UploadOutcome::TooLong;
     }
 
     std::vector<uint16_t> macroIds;
@@ -195,22 +189,32 @@ int Upload(const ProfileServices& services, UploadScope scope)
         last = services.keyboard.CmdWriteKeyMap(slots[i], keyMaps[i]);
     }
     services.keyboard.CmdEndWrite();
-    if (!withNames) {
-        ShowTopMost(services, "EXTRA_PROFILE_SPACE_TIGHT");
+    if (last != device::LINK_OK) {
+        return UploadOutcome::NotReached;
     }
-    return last == device::LINK_OK ? 1 : 0;
+    return withNames ? UploadOutcome::Done : UploadOutcome::SpaceTight;
 }
 
-int Commit(const ProfileServices& services)
+void ShowUploadOutcome(const ProfileServices& services, UploadOutcome outcome)
+{
+    const char* key = outcome == UploadOutcome::TooLong      ? "EXTRA_MACRO_TOO_LONG"
+                      : outcome == UploadOutcome::SpaceTight ? "EXTRA_PROFILE_SPACE_TIGHT"
+                                                             : nullptr;
+    if (key != nullptr) {
+        services.prompt.Show(services.texts.Text(key), "", platform::PromptButtons::Ok, true);
+    }
+}
+
+CommitResult Commit(const ProfileServices& services)
 {
     std::lock_guard lock(services.stores.workingDataLock);
-    const int saved = SaveToStoreFile(services.stores, services.paths, false, services.Io());
-    const int uploaded = Upload(services, UploadScope::ActiveSlot);
-    if (saved == 1 && uploaded == 1) {
+    CommitResult result;
+    result.saved = SaveToStoreFile(services.stores, services.paths, false, services.Io()) == 1;
+    result.upload = Upload(services, UploadScope::ActiveSlot);
+    if (result.Committed()) {
         services.ClearApply();
-        return 1;
     }
-    return 0;
+    return result;
 }
 
 } // namespace tarvelon::profiles

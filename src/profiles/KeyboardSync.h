@@ -36,19 +36,48 @@ int LoadFromKeyboard(const ProfileServices& services, bool keepApply);
 
 enum class UploadScope { ActiveSlot, AllSlots };
 
+// How an upload ended. The boxes that tell the user are shown by the caller
+// (ShowUploadOutcome) once it has let go of the store locks: a box runs an
+// event loop, and a keyboard event handled in it must be able to take them.
+enum class UploadOutcome {
+    Done,
+    // Written, but the macros fit only without their names.
+    SpaceTight,
+    // The macros do not fit even without their names: nothing was written.
+    TooLong,
+    // The keyboard could not be read or did not take the last key map: it
+    // went away, or refused the write.
+    NotReached,
+};
+
+// The keyboard holds the store as uploaded.
+inline bool Reached(UploadOutcome outcome)
+{
+    return outcome == UploadOutcome::Done || outcome == UploadOutcome::SpaceTight;
+}
+
 // Copies the profile store to the applied store (appliedDataLock taken after
 // workingDataLock) and writes it to the keyboard: begin, the macro payload,
-// the key map of each slot, end. When the macros do not fit the keyboard even
-// without their names, shows "EXTRA_MACRO_TOO_LONG" and writes nothing; when
-// they fit only without names, writes them so and shows
-// "EXTRA_PROFILE_SPACE_TIGHT" after the writes. Returns 1 when the last key
-// map write succeeded; 0 otherwise, and 0 without writing anything when the
-// keyboard's macro capacity or (for ActiveSlot) its active slot cannot be read.
-int Upload(const ProfileServices& services, UploadScope scope);
+// the key map of each slot, end. Macros that fit only without names are
+// written so (SpaceTight); macros that do not fit at all stop the upload
+// before any write (TooLong). NotReached without writing anything when the
+// keyboard's macro capacity or (for ActiveSlot) its active slot cannot be
+// read, and after the writes when the last key map write failed.
+UploadOutcome Upload(const ProfileServices& services, UploadScope scope);
+
+// Shows "EXTRA_MACRO_TOO_LONG" or "EXTRA_PROFILE_SPACE_TIGHT" (on top) for
+// those outcomes; nothing for the others.
+void ShowUploadOutcome(const ProfileServices& services, UploadOutcome outcome);
 
 // Apply: saves the profile store to the store file (a missing store file
 // counts as a failure) and uploads the active slot; when both succeed, clears
-// Apply. Returns 1 when both succeeded.
-int Commit(const ProfileServices& services);
+// Apply. Shows no box (see ShowUploadOutcome).
+struct CommitResult
+{
+    bool saved = false;
+    UploadOutcome upload = UploadOutcome::NotReached;
+    bool Committed() const { return saved && Reached(upload); }
+};
+CommitResult Commit(const ProfileServices& services);
 
 } // namespace tarvelon::profiles

@@ -192,7 +192,7 @@ CompositeView CompositeEditor::View() const
     view.controls = {
         {.id = kOk},
         {.id = kCancel},
-        {.id = kApply, .enabled = m_changed},
+        {.id = kApply, .enabled = HasEdits()},
         {.id = kPageKey, .enabled = otherPages, .checked = m_page == CompositePage::SingleKey},
         {.id = kPageMacro, .checked = m_page == CompositePage::Macro},
         {.id = kPageMedia, .enabled = otherPages, .checked = m_page == CompositePage::Media},
@@ -246,6 +246,11 @@ void CompositeEditor::Capture(uint16_t key)
     Notify();
 }
 
+bool CompositeEditor::HasEdits() const
+{
+    return m_changed || m_services.macroPage.Changed();
+}
+
 bool CompositeEditor::OnButton(int id)
 {
     switch (id) {
@@ -257,7 +262,7 @@ bool CompositeEditor::OnButton(int id)
         return true;
     case kApply:
         // Apply is enabled only while there is something to commit.
-        if (IsOpen() && m_changed)
+        if (IsOpen() && HasEdits())
             Commit();
         return true;
     case kPageKey:
@@ -498,6 +503,7 @@ std::vector<ControlText> CompositeEditor::CaptionTexts() const
         {1020, texts.Text("A_RECORD")},
         {kOk, texts.Text("MACRO_OK")},
         {kCancel, texts.Text("MACRO_CANCLE")},
+        {kApply, texts.Text("MACRO_APPLY")},
         {1023, texts.Text("A_TOP")},
         {1024, texts.Text("A_UP")},
         {1025, texts.Text("A_DOWN")},

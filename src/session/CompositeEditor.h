@@ -189,6 +189,9 @@ public:
     bool IsOpen() const { return m_openCount > 0; }
     int OpenCount() const { return m_openCount; }
     bool Changed() const { return m_changed; }
+    // The record or the macro list was edited since the open or the last
+    // commit: what Apply is enabled for.
+    bool HasEdits() const;
     bool MacroEditMode() const { return m_macroEdit; }
     int ButtonId() const { return m_buttonId; }
     uint16_t RecordIndex() const { return m_recordIndex; }

@@ -2,6 +2,7 @@
 
 #include "keys/KeyMapCodec.h"
 #include "keys/KeyTable.h"
+#include "platform/ModalBoxes.h"
 #include "platform/Prompts.h"
 #include "profiles/KeyboardPort.h"
 #include "profiles/KeyboardSync.h"
@@ -45,10 +46,14 @@ KeyboardSession::KeyboardSession(SessionServices services)
     m_profileStore.CreateEmpty();
     m_history.Reset();
     RebuildProfileMenu();
+    // Events held back while a box was open run once it has closed and the
+    // code that showed it has acted on the answer.
+    m_boxWatch = platform::ModalBoxes::Watch([this] { Post([this] { RunHeldEvents(); }); });
 }
 
 KeyboardSession::~KeyboardSession()
 {
+    platform::ModalBoxes::Unwatch(m_boxWatch);
     Stop();
 }
 
@@ -107,15 +112,17 @@ void KeyboardSession::Post(std::function<void()> call)
 void KeyboardSession::Send(std::function<void()> call)
 {
     if (m_context->OnOwnThread()) {
-        call();
+        RunKeyboardEvent(std::move(call));
         return;
     }
     // Waits for the UI thread like a blocking queued call, but gives up when the
     // session stops: the UI thread may itself be waiting in Stop() for this
-    // thread to end, and the call is then not run at all.
+    // thread to end, and the call is then not run at all. While an upload holds
+    // events back the wait lasts until it is done; this thread holds no lock
+    // the upload needs.
     auto finished = std::make_shared<bool>(false);
     auto abandoned = std::make_shared<bool>(false);
-    Post([this, call = std::move(call), finished, abandoned] {
+    PostKeyboardEvent([this, call = std::move(call), finished, abandoned] {
         {
             std::lock_guard lock(m_sendMutex);
             if (*abandoned)
@@ -131,6 +138,44 @@ void KeyboardSession::Send(std::function<void()> call)
     std::unique_lock lock(m_sendMutex);
     m_sendDone.wait(lock, [&] { return *finished || m_stopping; });
     *abandoned = !*finished;
+}
+
+void KeyboardSession::PostKeyboardEvent(std::function<void()> call)
+{
+    Post([this, call = std::move(call)]() mutable { RunKeyboardEvent(std::move(call)); });
+}
+
+bool KeyboardSession::HoldingEvents() const
+{
+    // A box runs its own event loop: the keyboard leaving under it would
+    // change what its answer acts on, and tear down the dialog that asked.
+    return m_eventHolds > 0 || platform::ModalBoxes::Open() > 0;
+}
+
+void KeyboardSession::RunKeyboardEvent(std::function<void()> call)
+{
+    // Behind events already held, even while they are being released, so the order stays.
+    if (HoldingEvents() || !m_heldEvents.empty()) {
+        m_heldEvents.push_back(std::move(call));
+        return;
+    }
+    call();
+}
+
+void KeyboardSession::ReleaseEvents()
+{
+    if (m_eventHolds > 0)
+        --m_eventHolds;
+    RunHeldEvents();
+}
+
+void KeyboardSession::RunHeldEvents()
+{
+    while (!HoldingEvents() && !m_heldEvents.empty()) {
+        std::function<void()> call = std::move(m_heldEvents.front());
+        m_heldEvents.pop_front();
+        call();
+    }
 }
 
 // --- the profile store ---
@@ -207,6 +252,11 @@ int KeyboardSession::ActiveSlot() const
     return m_link ? m_link->CachedActiveProfile() : -1;
 }
 
+int KeyboardSession::ReadActiveSlot()
+{
+    return m_port ? m_port->ReadActiveProfile() : -1;
+}
+
 int KeyboardSession::DeviceCount() const
 {
     return m_monitor ? m_monitor->DeviceCount() : 0;
@@ -249,19 +299,8 @@ int KeyboardSession::SwitchSlot(int slot)
     const bool managerOpen = Ask(m_hooks.managerOpen);
     if (Ask(m_hooks.managerHasEdits) || m_changesPending) {
         if (!m_asking) {
-            m_asking = true;
-            const platform::PromptAnswer answer = m_services.prompt.Show(
-                m_services.texts.Text("PROFILE_SELECT_PROMPT"), "", platform::PromptButtons::YesNoDefaultNo);
-            if (answer == platform::PromptAnswer::Yes) {
-                // The commit runs to its end before the switch goes on.
-                Commit();
-            } else {
-                SetChangesPending(false);
-                // Without a readable slot the store file may not be the keyboard's: keep the store.
-                if (m_port && m_port->ReadActiveProfile() >= 0)
-                    profiles::ReloadStoreFile(m_stores, m_services.userPaths);
-            }
-            m_asking = false;
+            if (!AskAboutEdits())
+                return 0;
         }
         if (m_link)
             m_link->SetActiveProfile(slot);
@@ -271,6 +310,7 @@ int KeyboardSession::SwitchSlot(int slot)
         if (managerOpen && slot >= 0)
             Call(m_hooks.managerFollowSlot, slot);
     }
+    m_changes.Advance();
     // Steps are store-wide; after a switch they would touch a slot no longer shown.
     m_history.Reset();
     {
@@ -280,6 +320,41 @@ int KeyboardSession::SwitchSlot(int slot)
     }
     RebuildProfileMenu();
     return 1;
+}
+
+bool KeyboardSession::AskAboutEdits()
+{
+    m_asking = true;
+    const std::optional<platform::PromptAnswer> answer =
+        session::Ask(m_services.prompt, m_services.texts.Text("PROFILE_SELECT_PROMPT"), {&m_changes});
+    m_asking = false;
+    // The keyboard came or went, or the slot changed, while the box was open:
+    // the answer was given to a question about another state.
+    if (!answer)
+        return false;
+    if (*answer == platform::PromptAnswer::Yes) {
+        // The commit runs to its end before the switch goes on.
+        Commit();
+    } else {
+        SetChangesPending(false);
+        m_uploadOwed = false;
+        // Without a readable slot the store file may not be the keyboard's: keep the store.
+        if (m_port && m_port->ReadActiveProfile() >= 0)
+            profiles::ReloadStoreFile(m_stores, m_services.userPaths);
+    }
+    return true;
+}
+
+bool KeyboardSession::SettleEdits()
+{
+    if (m_busy || m_asking)
+        return false;
+    if (!m_changesPending)
+        return true;
+    if (!AskAboutEdits())
+        return false;
+    // A commit that did not reach the keyboard keeps the edits: nothing may replace them now.
+    return !m_changesPending;
 }
 
 void KeyboardSession::OnProfileMenuCommand(int command)
@@ -312,6 +387,9 @@ int KeyboardSession::LoadFromKeyboard(bool keepApply)
     const int result = WithServices(false, [&](const profiles::ProfileServices& services) {
         return profiles::LoadFromKeyboard(services, keepApply);
     });
+    m_changes.Advance();
+    // The store is the keyboard's now: nothing of the user's is left to give it.
+    m_uploadOwed = false;
     if (!keepApply)
         m_history.Reset();
     return result;
@@ -322,36 +400,59 @@ bool KeyboardSession::Commit()
     if (m_busy)
         return !m_changesPending;
     ShowBusy(true);
+    HoldEvents();
+    std::optional<profiles::UploadOutcome> outcome;
     if (m_changesPending && m_port) {
-        // The upload runs beside the UI thread so that the window keeps drawing;
-        // the session ignores commands until it is done.
-        bool committed = false;
-        QEventLoop loop;
-        std::thread worker([this, &committed, &loop] {
-            committed = WithServices(true, [](const profiles::ProfileServices& services) {
-                return profiles::Commit(services) == 1;
-            });
-            Post([&loop] { loop.quit(); });
-        });
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        worker.join();
-        if (committed) {
+        const profiles::CommitResult result = RunCommit();
+        outcome = result.upload;
+        if (result.Committed()) {
+            m_uploadOwed = false;
             m_history.Settle();
             SetChangesPending(false);
+        } else if (result.upload == profiles::UploadOutcome::NotReached) {
+            m_uploadOwed = true;
         }
     }
     ShowBusy(false);
+    if (outcome)
+        TellOutcome(*outcome);
+    ReleaseEvents();
     return !m_changesPending;
 }
 
-int KeyboardSession::Upload(bool allSlots)
+profiles::CommitResult KeyboardSession::RunCommit()
 {
-    if (!m_port)
-        return 0;
-    const profiles::UploadScope scope =
-        allSlots ? profiles::UploadScope::AllSlots : profiles::UploadScope::ActiveSlot;
-    return WithServices(
-        false, [&](const profiles::ProfileServices& services) { return profiles::Upload(services, scope); });
+    // The upload runs beside the UI thread so that the window keeps drawing;
+    // the session ignores commands until it is done. An owed upload gives the
+    // keyboard every slot: which of them it missed is not known.
+    const bool allSlots = m_uploadOwed;
+    profiles::CommitResult result;
+    QEventLoop loop;
+    std::thread worker([this, allSlots, &result, &loop] {
+        result = WithServices(true, [allSlots](const profiles::ProfileServices& services) {
+            if (!allSlots)
+                return profiles::Commit(services);
+            std::lock_guard lock(services.stores.workingDataLock);
+            profiles::CommitResult all;
+            all.saved = profiles::SaveToStoreFile(services.stores, services.paths, false, services.Io()) == 1;
+            all.upload = profiles::Upload(services, profiles::UploadScope::AllSlots);
+            return all;
+        });
+        Post([&loop] { loop.quit(); });
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    return result;
+}
+
+void KeyboardSession::TellOutcome(profiles::UploadOutcome outcome)
+{
+    WithServices(false, [outcome](const profiles::ProfileServices& services) {
+        profiles::ShowUploadOutcome(services, outcome);
+    });
+    if (outcome == profiles::UploadOutcome::NotReached)
+        m_services.prompt.Show(m_services.texts.Text("MAIN_PROMPT_APPLY_NOT_REACHED"), "",
+                               platform::PromptButtons::Ok);
 }
 
 int KeyboardSession::BackupTo(const std::filesystem::path& path)
@@ -364,33 +465,47 @@ int KeyboardSession::BackupTo(const std::filesystem::path& path)
 
 profiles::RestoreResult KeyboardSession::RestoreFrom(const std::filesystem::path& path)
 {
-    if (!m_port)
+    if (!m_port || m_busy)
         return {};
+    HoldEvents();
     const profiles::RestoreResult result = WithServices(
         false, [&](const profiles::ProfileServices& services) { return profiles::Restore(services, path); });
-    m_history.Reset();
+    if (result.restored) {
+        m_changes.Advance();
+        m_history.Reset();
+        if (result.upload == profiles::UploadOutcome::NotReached) {
+            // The restored store stays the user's: Apply stays on and the next attach gives it to the keyboard.
+            m_uploadOwed = true;
+            SetChangesPending(true);
+        } else {
+            m_uploadOwed = false;
+        }
+        TellOutcome(result.upload);
+    }
+    ReleaseEvents();
     return result;
 }
 
-void KeyboardSession::ResetSlotKeys()
+bool KeyboardSession::ResetSlotKeys()
 {
-    const int slot = ActiveSlot();
-    if (slot >= 0 && slot < kSlotCount) {
-        Edit([&](profiles::ProfileStore& store) {
-            const auto block = static_cast<std::size_t>(slot);
-            for (int position = 0; position < kGKeysPerBank; ++position)
-                store.SetRecord(block, GKeyRecord(position, m_bank), {});
-            for (const GridButton& button : kGridButtons)
-                store.SetRecord(block, keys::KeyToRecord(button.keyIndex), {});
-        });
-    }
+    const int slot = ReadActiveSlot();
+    if (slot < 0 || slot >= kSlotCount)
+        return false;
+    Edit([&](profiles::ProfileStore& store) {
+        const auto block = static_cast<std::size_t>(slot);
+        for (int position = 0; position < kGKeysPerBank; ++position)
+            store.SetRecord(block, GKeyRecord(position, m_bank), {});
+        for (const GridButton& button : kGridButtons)
+            store.SetRecord(block, keys::KeyToRecord(button.keyIndex), {});
+    });
     // Default applies even when the keys were already clear: the lighting may not be.
     SetChangesPending(true);
+    return true;
 }
 
 void KeyboardSession::ToggleMark(int recordIndex)
 {
-    const int slot = ActiveSlot();
+    const int slot = ReadActiveSlot();
     Edit([&](profiles::ProfileStore& store) {
         session::ToggleMark(store, slot, static_cast<uint16_t>(recordIndex));
     });
@@ -448,10 +563,12 @@ void KeyboardSession::RestoreDefault()
 {
     if (m_busy)
         return;
-    if (m_services.prompt.Show(m_services.texts.Text("MAIN_PROMPT_DEFAULT"), "",
-                               platform::PromptButtons::YesNoDefaultNo) != platform::PromptAnswer::Yes)
+    if (session::Ask(m_services.prompt, m_services.texts.Text("MAIN_PROMPT_DEFAULT"), {&m_changes}) !=
+        platform::PromptAnswer::Yes)
         return;
-    ResetSlotKeys();
+    // A slot the keyboard cannot name has no keys to clear and nothing to apply.
+    if (!ResetSlotKeys())
+        return;
     if (Ask(m_hooks.perKeyColourMode))
         Call(m_hooks.lightingDefaults, m_selectedSlot);
     if (m_view)
@@ -469,7 +586,17 @@ void KeyboardSession::SendTestCommand()
 
 void KeyboardSession::OnAttached()
 {
-    LoadFromKeyboard(false);
+    const bool owed = m_uploadOwed;
+    if (owed) {
+        // An Apply or restore the keyboard missed: the store stays the user's
+        // and is given to the keyboard below, instead of being read from it.
+        m_changes.Advance();
+        std::lock_guard lock(workingDataLock);
+        if (m_view)
+            m_view->GridChanged();
+    } else {
+        LoadFromKeyboard(false);
+    }
     const int active = ActiveSlot();
     if (active >= 0 && active < kSlotCount) {
         m_selectedSlot = active;
@@ -485,6 +612,8 @@ void KeyboardSession::OnAttached()
     Call(m_hooks.markBaseColourKeys);
     // The check mark follows the keyboard's slot.
     RebuildProfileMenu();
+    if (owed && m_changesPending)
+        Commit();
     Call(m_slotWatch.attached);
 }
 
@@ -518,6 +647,7 @@ void KeyboardSession::OnChangedElsewhere(unsigned changes)
 
 void KeyboardSession::OnDetached()
 {
+    m_changes.Advance();
     if (m_view)
         m_view->Detached();
     RebuildProfileMenu();
@@ -548,17 +678,17 @@ void KeyboardSession::SetTrayIcon(int iconId)
 void KeyboardSession::OnBankToggle()
 {
     // Posted: the transport's thread delivers the replies the UI thread may be waiting for.
-    Post([this] { OnBankMessage(); });
+    PostKeyboardEvent([this] { OnBankMessage(); });
 }
 
 void KeyboardSession::OnSettingsChanged()
 {
     // Several notices before the UI thread gets to them make one re-read.
-    Post([this] {
+    PostKeyboardEvent([this] {
         if (m_settingsChangeQueued)
             return;
         m_settingsChangeQueued = true;
-        Post([this] {
+        PostKeyboardEvent([this] {
             m_settingsChangeQueued = false;
             Call(m_hooks.deviceSettingsChanged);
         });
@@ -568,7 +698,7 @@ void KeyboardSession::OnSettingsChanged()
 void KeyboardSession::OnIndicator(bool on)
 {
     // The queue keeps the events' order, so the last one decides the icon.
-    Post([this, on] { SetTrayIcon(on ? kIconIndicator : m_connectionIcon.load()); });
+    PostKeyboardEvent([this, on] { SetTrayIcon(on ? kIconIndicator : m_connectionIcon.load()); });
 }
 
 void KeyboardSession::OnKeyboardCountChanged(int count)
@@ -591,7 +721,7 @@ void KeyboardSession::SendProfile()
 
 void KeyboardSession::PostOpen()
 {
-    Post([this] {
+    PostKeyboardEvent([this] {
         if (m_view)
             m_view->OpenRequested();
     });
@@ -599,7 +729,7 @@ void KeyboardSession::PostOpen()
 
 void KeyboardSession::HideWindow()
 {
-    Post([this] {
+    PostKeyboardEvent([this] {
         if (m_view)
             m_view->HideRequested();
     });
@@ -608,7 +738,7 @@ void KeyboardSession::HideWindow()
 void KeyboardSession::SetConnectionIcon(int iconId)
 {
     m_connectionIcon.store(iconId);
-    Post([this, iconId] { SetTrayIcon(iconId); });
+    PostKeyboardEvent([this, iconId] { SetTrayIcon(iconId); });
 }
 
 } // namespace tarvelon::session

@@ -7,7 +7,10 @@
 // Every operation runs on the thread that created the session (the UI thread).
 // The monitor's runs and the keyboard's events reach that thread through
 // queued calls; the upload of Apply runs on a worker while the UI thread keeps
-// its event loop turning.
+// its event loop turning. Keyboard events that arrive while an upload runs or
+// a box is open wait and are handled after it, in order: they would otherwise
+// take the store locks the upload holds, open a write group inside the
+// upload's, or close the dialog whose question is on screen.
 #pragma once
 
 #include "device/DeviceLink.h"
@@ -18,10 +21,12 @@
 #include "profiles/UserFolder.h"
 #include "session/ConnectionMonitor.h"
 #include "session/ProfileMenu.h"
+#include "session/Question.h"
 #include "session/StoreAccess.h"
 #include "session/StoreHistory.h"
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -172,14 +177,23 @@ public:
     // store came from the keyboard, 0 when it is empty instead.
     int LoadFromKeyboard(bool keepApply);
     // Apply: saves the store file and uploads the active slot when edits are
-    // pending; true when nothing is left pending.
+    // pending; true when nothing is left pending. An upload that did not reach
+    // the keyboard keeps the edits pending, says so, and is owed: the next
+    // attach gives the keyboard this store instead of reading it back.
     bool Commit();
-    // Uploads all slots or the active one; 1 when the last key map write succeeded.
-    int Upload(bool allSlots);
+    // An Apply or restore did not reach the keyboard and is given to it at the next attach.
+    bool UploadOwed() const { return m_uploadOwed; }
+    // Unapplied edits are settled before something replaces the store (the
+    // profile manager's Apply): the unsaved-edits question, then a commit or
+    // a discard. False when the store must stay as it is: the commit did not
+    // reach the keyboard, or the keyboard or slot changed while the question
+    // was open.
+    bool SettleEdits();
     // Default: after the user agrees, clears the active slot's keys and commits.
     void RestoreDefault();
-    // Clears the active slot's 104 grid keys and the current bank's nine G keys.
-    void ResetSlotKeys();
+    // Clears the active slot's 104 grid keys and the current bank's nine G
+    // keys; false (nothing changed) when the keyboard cannot name its slot.
+    bool ResetSlotKeys();
     // Inverts the mark of one record of the active slot (the grid's mark mode).
     void ToggleMark(int recordIndex);
 
@@ -210,6 +224,12 @@ public:
     // --- state for the view ---
     int SelectedSlot() const { return m_selectedSlot; }
     int ActiveSlot() const; // the cached slot, -1 when unknown
+    // The active slot, read from the keyboard when the cache is unset (after
+    // a refused slot write); -1 when the keyboard cannot tell.
+    int ReadActiveSlot();
+    // Moves on whenever the keyboard comes or goes, the slot changes or the
+    // store is reloaded: a question about the store watches it.
+    const ChangeCount& Changes() const { return m_changes; }
     int Bank() const { return m_bank; }
     int DeviceCount() const;
     int TrayIcon() const { return m_trayIcon; }
@@ -245,6 +265,19 @@ private:
 
     void Post(std::function<void()> call);
     void Send(std::function<void()> call);
+    // A keyboard event on the UI thread: runs now, or after the upload or box
+    // that holds events back.
+    void RunKeyboardEvent(std::function<void()> call);
+    void PostKeyboardEvent(std::function<void()> call);
+    void HoldEvents() { ++m_eventHolds; }
+    // Runs the events held back, once no hold remains.
+    void ReleaseEvents();
+    bool HoldingEvents() const;
+    void RunHeldEvents();
+    // Saves the store file and uploads on a worker, events held back meanwhile.
+    profiles::CommitResult RunCommit();
+    // Tells the user how an upload ended, events still held back.
+    void TellOutcome(profiles::UploadOutcome outcome);
     void SetTrayIcon(int iconId);
     // Runs operation with the services of the profile code; on a worker, the
     // hooks that reach the view stay empty.
@@ -253,6 +286,8 @@ private:
     // Runs the lighting steps of a selection for slot.
     void RereadSlotView(int slot);
     void ShowBusy(bool busy);
+    // The unsaved-edits question and its answer; false when the answer came too late to count.
+    bool AskAboutEdits();
     // Apply follows whether the store differs from what the keyboard was last given.
     void FollowHistory();
 
@@ -282,6 +317,11 @@ private:
 
     int m_selectedSlot = 0;
     bool m_changesPending = false;
+    bool m_uploadOwed = false;
+    ChangeCount m_changes;
+    int m_eventHolds = 0;
+    int m_boxWatch = 0;
+    std::deque<std::function<void()>> m_heldEvents;
     bool m_asking = false; // the unsaved-edits question is on screen
     bool m_busy = false;
     bool m_settingsChangeQueued = false;

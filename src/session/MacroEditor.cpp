@@ -76,6 +76,7 @@ MacroEditor::~MacroEditor() = default;
 
 void MacroEditor::Load(const profiles::ProfileStore& store)
 {
+    m_reloads.Advance();
     StopRecording();
     m_macros.clear();
     for (const macros::MacroRecord& stored : store.Macros()) {
@@ -84,6 +85,7 @@ void MacroEditor::Load(const profiles::ProfileStore& store)
         m_macros.push_back(std::move(copy));
     }
     m_nameCounter = 0;
+    m_nameTyped = false;
     m_current = m_macros.empty() ? -1 : 0;
     ShowCurrent();
     m_changed = false;
@@ -169,9 +171,11 @@ bool MacroEditor::CommitMacros(profiles::ProfileStore& store)
 
 void MacroEditor::Close()
 {
+    m_reloads.Advance();
     StopRecording();
     m_macros.clear();
     m_current = -1;
+    m_nameTyped = false;
     m_rows.clear();
     m_selectedRow = -1;
     m_playCount = macros::kMinPlayCount;
@@ -276,10 +280,32 @@ bool MacroEditor::AddMacro()
     if (m_macros.empty()) {
         m_nameCounter = 0;
     }
+    // The typed name is judged before the new one is chosen beside it.
+    SettleTypedName();
     const std::u16string name = GeneratedName(-1);
     SaveCurrentMacro();
     AppendNewMacro(name);
     return true;
+}
+
+void MacroEditor::TypeMacroName(std::string_view text)
+{
+    if (m_recording) {
+        return;
+    }
+    const std::u16string typed = ToUtf16(text);
+    if (!HasCurrent()) {
+        // An empty field is no macro yet.
+        if (typed.empty()) {
+            return;
+        }
+        m_nameTyped = true;
+        AppendNewMacro(typed);
+        return;
+    }
+    m_nameTyped = true;
+    macros::SetMacroName(Current(), typed);
+    MarkChanged();
 }
 
 std::string MacroEditor::RenameMacro(std::string_view text)
@@ -289,14 +315,15 @@ std::string MacroEditor::RenameMacro(std::string_view text)
     }
     const std::u16string typed = ToUtf16(text);
     if (!HasCurrent()) {
-        const std::u16string name = typed.empty() ? GeneratedName(-1) : typed;
-        AppendNewMacro(name);
+        AppendNewMacro(JudgedName(typed, -1));
         return ToUtf8(macros::MacroName(Current()));
     }
-    // The macro itself is out of the list while its new name is judged.
-    const std::u16string name =
-        typed.empty() || NameTaken(typed, m_current) ? GeneratedName(m_current) : typed;
-    macros::SetMacroName(Current(), name);
+    // Leaving the field as it was is no edit.
+    if (!m_nameTyped && typed == macros::MacroName(Current())) {
+        return ToUtf8(typed);
+    }
+    m_nameTyped = false;
+    macros::SetMacroName(Current(), JudgedName(typed, m_current));
     MarkChanged();
     return ToUtf8(macros::MacroName(Current()));
 }
@@ -308,14 +335,14 @@ bool MacroEditor::DeleteMacro()
     }
     const macros::MacroRecord& macro = Current();
     if (macro.newFlag == 0 && KeyPlaysMacro(macro.id)) {
-        const platform::PromptAnswer answer =
-            m_services.prompt.Show(m_services.texts.Text("MACRO_DELETE_CONFIRM_OF_KEYS"), "",
-                                   platform::PromptButtons::YesNoDefaultNo);
-        if (answer != platform::PromptAnswer::Yes) {
+        // The editor may close (the keyboard left) or reload while the box is open.
+        if (Ask(m_services.prompt, m_services.texts.Text("MACRO_DELETE_CONFIRM_OF_KEYS"), {&m_reloads}) !=
+            platform::PromptAnswer::Yes) {
             return false;
         }
     }
     m_macros.erase(m_macros.begin() + m_current);
+    m_nameTyped = false;
     m_current = m_macros.empty() ? -1 : std::max(0, m_current - 1);
     ShowCurrent();
     MarkChanged();
@@ -358,8 +385,8 @@ bool MacroEditor::ClearActions()
     if (m_rows.empty()) {
         return false;
     }
-    if (m_services.prompt.Show(m_services.texts.Text("MACRO_ACTION_CLEAR_CONFIRM"), "",
-                               platform::PromptButtons::YesNoDefaultNo) != platform::PromptAnswer::Yes) {
+    if (Ask(m_services.prompt, m_services.texts.Text("MACRO_ACTION_CLEAR_CONFIRM"), {&m_reloads}) !=
+        platform::PromptAnswer::Yes) {
         return false;
     }
     m_rows.clear();
@@ -415,6 +442,8 @@ bool MacroEditor::ToggleRecording()
 
 void MacroEditor::StartRecording()
 {
+    // The list is locked while recording: a name typed into it is done.
+    SettleTypedName();
     m_recording = true;
     m_heldKeys.clear();
     // Gaps are measured from here; the first row drops its gap anyway, since a
@@ -557,6 +586,7 @@ void MacroEditor::SaveCurrentMacro()
     if (!HasCurrent()) {
         return;
     }
+    SettleTypedName();
     macros::MacroRecord& macro = Current();
     macro.playCount = m_playCount;
     const std::size_t count = std::min(m_rows.size(), macros::kMaxActions);
@@ -585,6 +615,23 @@ void MacroEditor::MarkChanged()
     if (m_onChanged) {
         m_onChanged();
     }
+}
+
+void MacroEditor::SettleTypedName()
+{
+    if (!m_nameTyped || !HasCurrent()) {
+        return;
+    }
+    m_nameTyped = false;
+    // The typing marked the editor changed already.
+    const std::u16string typed(macros::MacroName(Current()));
+    macros::SetMacroName(Current(), JudgedName(typed, m_current));
+}
+
+std::u16string MacroEditor::JudgedName(std::u16string_view typed, int excluded)
+{
+    // The macro itself is out of the list while its new name is judged.
+    return typed.empty() || NameTaken(typed, excluded) ? GeneratedName(excluded) : std::u16string(typed);
 }
 
 bool MacroEditor::NameTaken(std::u16string_view candidate, int excluded) const

@@ -8,6 +8,7 @@
 #include "keys/KeyStroke.h"
 #include "macros/MacroRecord.h"
 #include "session/MacroPage.h"
+#include "session/Question.h"
 
 #include <chrono>
 #include <cstdint>
@@ -125,7 +126,7 @@ public:
 
     // True after any edit since Load, the last commit or ClearChanged. The
     // callback runs whenever an edit marks the editor changed.
-    bool Changed() const { return m_changed; }
+    bool Changed() const override { return m_changed; }
     void ClearChanged() { m_changed = false; }
     void SetChangedCallback(std::function<void()> callback) { m_onChanged = std::move(callback); }
 
@@ -140,6 +141,13 @@ public:
     // Adds a macro with a generated name (1017). False at the 100-macro limit
     // (after the "MACRO_ERR_MAX" box) and while recording.
     bool AddMacro();
+    // The text of the list's edit part as the user types it, at every change.
+    // The current macro takes the text as its name at once; with an empty
+    // list the first letter creates the macro. The text is judged only when
+    // the typing is done (RenameMacro), or before the next selection, Add,
+    // recording or commit: a name judged at every letter would change under
+    // the user's cursor. Nothing while recording.
+    void TypeMacroName(std::string_view text);
     // The text of the list's edit part, when editing it is done. Returns the
     // name the macro got (a generated one when the text is empty or begins
     // another macro's name); with an empty list a macro is created. "" while
@@ -196,10 +204,15 @@ private:
     bool HasCurrent() const { return m_current >= 0; }
     macros::MacroRecord& Current() { return *m_macros[static_cast<std::size_t>(m_current)]; }
     void SaveCurrentMacro();
+    // Judges a name typed into the current macro and not judged yet.
+    void SettleTypedName();
     void ShowCurrent();
     void MarkChanged();
     void StartRecording();
     std::u16string GeneratedName(int excluded);
+    // The typed text, or a generated name when it is empty or begins the name
+    // of a macro other than `excluded`.
+    std::u16string JudgedName(std::u16string_view typed, int excluded);
     bool NameTaken(std::u16string_view candidate, int excluded) const;
     void AppendNewMacro(std::u16string_view name);
     bool KeyPlaysMacro(uint16_t id) const;
@@ -213,7 +226,10 @@ private:
     int m_selectedRow = -1;
     uint8_t m_playCount = macros::kMinPlayCount;
     int m_nameCounter = 0;
+    bool m_nameTyped = false; // the current macro's name is typed text not judged yet
     bool m_changed = false;
+    // Moves on at every Load and Close: a question asked before one of them is stale.
+    ChangeCount m_reloads;
     std::function<void()> m_onChanged;
 
     bool m_recording = false;

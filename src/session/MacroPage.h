@@ -25,6 +25,8 @@ public:
     virtual uint16_t SelectedId() const = 0;
     virtual uint8_t PlayCount() const = 0;
     virtual bool Recording() const = 0;
+    // True after an edit of the list not committed yet.
+    virtual bool Changed() const = 0;
     virtual void StopRecording() = 0;
     // Writes the edited list into the store and repairs the key records that
     // play macros (caller holds the store's lock). True when any record changed.

@@ -18,7 +18,8 @@ constexpr const char* kProfileFilter = "(*.fwc)|*.fwc|(*.*)|*.*||";
 
 std::string ProfileValueName(int number)
 {
-    char name[16];
+    // Room for any int: GCC's optimised build proves a smaller buffer can cut the name.
+    char name[32];
     std::snprintf(name, sizeof name, "%s%02d", kProfileValuePrefix, number);
     return name;
 }
@@ -50,17 +51,19 @@ void ProfileManagerModel::Open()
     const fs::path storeFile = profiles::StoreFilePath(m_services.userPaths);
     for (int slot = 0; slot < kSlotCount; ++slot)
         m_rows.push_back(RowFor(storeFile));
-    const int active = m_services.session.ActiveSlot();
+    const int active = m_services.session.ReadActiveSlot();
     if (active >= 0 && active < kSlotCount)
         m_rows[static_cast<size_t>(active)].ticked = true;
     m_applyEnabled = false;
     Changed();
 }
 
-void ProfileManagerModel::Ok()
+bool ProfileManagerModel::Ok()
 {
-    Apply();
+    if (!Apply())
+        return false;
     Cancel();
+    return true;
 }
 
 void ProfileManagerModel::Cancel()
@@ -131,8 +134,12 @@ int ProfileManagerModel::Delete(int selected)
     return selected < count - 1 ? selected : selected - 1;
 }
 
-void ProfileManagerModel::Apply()
+bool ProfileManagerModel::Apply()
 {
+    // The load from keyboard below replaces the store: the user's unapplied
+    // edits are settled first, as a profile button does.
+    if (!m_services.session.SettleEdits())
+        return false;
     platform::AppProfile& registry = m_services.registry;
     for (size_t row = 0; row < m_rows.size(); ++row) {
         const ProfileRow& r = m_rows[row];
@@ -152,6 +159,7 @@ void ProfileManagerModel::Apply()
     m_services.session.RebuildProfileMenu();
     SetApplyEnabled(false);
     m_services.session.SetChangesPending(false);
+    return true;
 }
 
 void ProfileManagerModel::FollowSlot(int slot)

@@ -53,7 +53,8 @@ public:
     // three slots with the active one ticked, Apply goes off.
     void Open();
     // OK (Apply first) or Cancel: Apply off, the open counter goes down.
-    void Ok();
+    // OK stays open (false) when its Apply did not go ahead.
+    bool Ok();
     void Cancel();
 
     // The user ticks or unticks a row; ticking clears every other tick.
@@ -65,9 +66,11 @@ public:
     bool Load();
     // Removes row `selected` (-1: nothing). Returns the row to select next, or -1.
     int Delete(int selected);
-    // Writes the list to the registry, moves the keyboard to the ticked slot,
-    // reloads the store from the keyboard and rebuilds the profile menu.
-    void Apply();
+    // Settles the session's unapplied edits (the unsaved-edits question),
+    // then writes the list to the registry, moves the keyboard to the ticked
+    // slot, reloads the store from the keyboard and rebuilds the profile menu.
+    // False, with nothing done, when the edits could not be settled.
+    bool Apply();
 
     // A slot switch made elsewhere: tick that row, Apply off.
     void FollowSlot(int slot);

@@ -1,14 +1,15 @@
 // The key editor of the real program on a virtual X display, driven by real X
 // key and mouse events (xdotool), against the virtual keyboard: a captured key
 // and a key captured onto itself reach the keyboard's key map at Apply, a
-// macro recorded in the macro editor reaches its macro area and G9, and an
-// edit left unapplied is dropped when the user declines to apply it at a
-// profile switch.
+// macro recorded in the macro editor reaches its macro area and G9, a macro
+// name typed without Enter or Tab is kept, and an edit left unapplied is
+// dropped when the user declines to apply it at a profile switch.
 #include "DisplayFixture.h"
 #include "platform/IniFile.h"
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr int kEditorOk = 1;
 constexpr int kKeyName = 1127;
 constexpr int kMacroAdd = 1017;
 constexpr int kMacroRecord = 1020;
+constexpr int kMacroList = 1126;
 
 // Keyboard usages of the keys the tests press.
 constexpr uint8_t kUsageA = 0x04;
@@ -77,35 +79,56 @@ uint16_t U16(const std::vector<uint8_t>& bytes, std::size_t offset)
     return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
-// The actions of each macro of the macro area; none without the 0x55AA header.
-// Little-endian throughout: a 16-byte header (magic, length, count, ...), one
-// body offset per macro, and bodies of action count, play count, name length
-// and 4 bytes per action (delay / 10 in bits 0-11, kind in 12-14, press in 15,
-// then the two data bytes).
-std::vector<std::vector<WireAction>> DecodeMacroArea(const std::vector<uint8_t>& area)
+// One macro of the macro area.
+struct WireMacro
 {
-    std::vector<std::vector<WireAction>> macros;
+    std::vector<WireAction> actions;
+    std::u16string name; // empty when the area carries no names
+};
+
+// The macros of the macro area; none without the 0x55AA header.
+// Little-endian throughout: a 16-byte header (magic, length, count, names
+// flag, ...), one body offset per macro, and bodies of action count, play
+// count, name length and 4 bytes per action (delay / 10 in bits 0-11, kind in
+// 12-14, press in 15, then the two data bytes), then the name in UTF-16 when
+// the names flag is set.
+std::vector<WireMacro> DecodeMacros(const std::vector<uint8_t>& area)
+{
+    std::vector<WireMacro> macros;
     if (area.size() < 16 || U16(area, 0) != 0x55AA)
         return macros;
+    const bool named = U16(area, 6) != 0;
     const std::size_t count = U16(area, 4);
     for (std::size_t m = 0; m < count && 16 + 2 * m + 1 < area.size(); ++m) {
         const std::size_t body = U16(area, 16 + 2 * m);
         if (body + 4 > area.size())
             break;
         const std::size_t actions = U16(area, body);
-        std::vector<WireAction> macro;
+        WireMacro macro;
         for (std::size_t a = 0; a < actions && body + 4 + 4 * a + 3 < area.size(); ++a) {
             const std::size_t at = body + 4 + 4 * a;
             const uint16_t word = U16(area, at);
-            macro.push_back({.delayMs = (word & 0x0FFFu) * 10u,
-                             .kind = (word >> 12) & 0x7u,
-                             .press = (word & 0x8000) != 0,
-                             .data1 = area[at + 2],
-                             .data2 = area[at + 3]});
+            macro.actions.push_back({.delayMs = (word & 0x0FFFu) * 10u,
+                                     .kind = (word >> 12) & 0x7u,
+                                     .press = (word & 0x8000) != 0,
+                                     .data1 = area[at + 2],
+                                     .data2 = area[at + 3]});
         }
+        const std::size_t nameAt = body + 4 + 4 * actions;
+        for (std::size_t c = 0; named && c < area[body + 3] && nameAt + 2 * c + 1 < area.size(); ++c)
+            macro.name += static_cast<char16_t>(U16(area, nameAt + 2 * c));
         macros.push_back(std::move(macro));
     }
     return macros;
+}
+
+// The actions of each macro of the macro area.
+std::vector<std::vector<WireAction>> DecodeMacroArea(const std::vector<uint8_t>& area)
+{
+    std::vector<std::vector<WireAction>> actions;
+    for (WireMacro& macro : DecodeMacros(area))
+        actions.push_back(std::move(macro.actions));
+    return actions;
 }
 
 class KeyEditorE2E : public DisplayFixture
@@ -276,6 +299,40 @@ TEST_F(KeyEditorE2E, RecordedMacroReachesTheMacroAreaAndG9)
               factory.begin() + static_cast<std::ptrdiff_t>(g9 + 3),
               map.begin() + static_cast<std::ptrdiff_t>(g9));
     EXPECT_EQ(Hex(map), Hex(factory)) << "only G9 changed";
+    EXPECT_TRUE(Prompts().empty()) << Prompts();
+    Quit(program);
+}
+
+// The name is typed into the empty macro list and never confirmed with Enter
+// or Tab: Record is offered at once, and OK keeps the macro under that name.
+TEST_F(KeyEditorE2E, TypedMacroNameReachesTheMacroArea)
+{
+    ASSERT_TRUE(StartKeyboard());
+    ASSERT_TRUE(DecodeMacros(Bytes(KeyboardCtl({"dump", "macros"}))).empty());
+
+    QProcess* program = StartProgram();
+    ASSERT_NO_FATAL_FAILURE(OpenEditor(program, kMacroEdit, kMacroList));
+    ASSERT_NO_FATAL_FAILURE(EditorClick(program, kMacroList));
+    ASSERT_NO_FATAL_FAILURE(XDoTool({"type", "--delay", "20", "Combo"}));
+    ASSERT_NO_FATAL_FAILURE(EditorClick(program, kMacroRecord));
+    // Recording takes the key; without it the key would land in the name.
+    ASSERT_NO_FATAL_FAILURE(Keys({"x"}));
+    ASSERT_NO_FATAL_FAILURE(EditorClick(program, kMacroRecord));
+    ASSERT_NO_FATAL_FAILURE(Ok(program));
+    ASSERT_NO_FATAL_FAILURE(Apply(program));
+
+    std::vector<WireMacro> macros;
+    EXPECT_TRUE(WaitFor([&] {
+        macros = DecodeMacros(Bytes(KeyboardCtl({"dump", "macros"})));
+        return !macros.empty();
+    }));
+    ASSERT_EQ(macros.size(), 1u);
+    EXPECT_TRUE(macros[0].name == u"Combo") << "name of " << macros[0].name.size() << " characters";
+    const std::vector<WireAction> expected{
+        {.delayMs = 50, .kind = 2, .press = true, .data1 = 0x02, .data2 = kUsageX},
+        {.delayMs = 0, .kind = 2, .press = false, .data1 = 0x02, .data2 = kUsageX},
+    };
+    EXPECT_EQ(macros[0].actions, expected);
     EXPECT_TRUE(Prompts().empty()) << Prompts();
     Quit(program);
 }

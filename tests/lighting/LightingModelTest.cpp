@@ -9,6 +9,7 @@
 #include "device/VirtualKeyboard.h"
 #include "lighting/ColourTables.h"
 #include "platform/IniFile.h"
+#include "session/GridButtons.h"
 
 #include <filesystem>
 #include <fstream>
@@ -264,6 +265,30 @@ TEST_F(LightingModelTest, PaintingPosition20InBank2)
     EXPECT_EQ(std::vector<uint8_t>(bank.begin() + 60, bank.begin() + 63), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+TEST_F(LightingModelTest, AByte23NamingNoBankPaintsTheFirstBank)
+{
+    // The user light modes are loaded once; later the record changes under the
+    // program and the panel is read again (a language change, a settings event).
+    Read(0);
+    for (const uint8_t byte23 : {uint8_t{4}, uint8_t{7}, uint8_t{255}}) {
+        std::vector<uint8_t> params = Params();
+        params[kUserModeIndex] = byte23;
+        ASSERT_TRUE(m_keyboard.Model().Load({vkbd::AreaKind::Params}, params));
+        ASSERT_EQ(m_model.ReadLighting(0), 0);
+        m_model.RefreshLightingPanel();
+        EXPECT_EQ(m_model.Vars().userModeIndex, 0) << int(byte23);
+        EXPECT_EQ(Byte(0, kUserModeIndex), 0) << "the refresh puts the mode in use back";
+        EnterMode5();
+        ASSERT_EQ(m_model.ClickKey(1058), KeyClick::Painted);
+        EXPECT_EQ(Writes(CommandCode::WriteKeyColors),
+                  (std::vector<std::pair<int, int>>{{ColourPositionOf(1058) * 3, 3}}))
+            << int(byte23);
+    }
+    for (const char* missing : {"Mode4", "Mode7", "Mode255"})
+        EXPECT_EQ(platform::ReadProfileString(m_paths.UserLightFile(0), missing, "61", "none"), "none")
+            << missing;
+}
+
 TEST_F(LightingModelTest, KeyClicksInPerKeyMode)
 {
     Read(0);
@@ -277,6 +302,20 @@ TEST_F(LightingModelTest, KeyClicksInPerKeyMode)
     EXPECT_EQ(m_model.ClickKey(1087), KeyClick::Ignored) << "position 199 has no table entry";
     EXPECT_EQ(Writes(CommandCode::WriteKeyColors).size(), 0u);
     EXPECT_EQ(m_model.ClickKey(1058), KeyClick::Painted);
+}
+
+TEST_F(LightingModelTest, TheFlipRowStandsForNoKeyAndPaintsNothing)
+{
+    Read(0);
+    EnterMode5();
+    const uint32_t escBefore = m_model.TableColour(0, ColourPositionOf(1022));
+    for (int id : session::kFlipOnlyButtons) {
+        EXPECT_EQ(ColourPositionOf(id), kNoKeyPosition) << id;
+        EXPECT_EQ(m_model.ClickKey(id), KeyClick::Ignored) << id;
+    }
+    EXPECT_TRUE(Writes(CommandCode::WriteKeyColors).empty());
+    EXPECT_TRUE(m_model.Tints().empty());
+    EXPECT_EQ(m_model.TableColour(0, ColourPositionOf(1022)), escBefore) << "Esc keeps its colour";
 }
 
 TEST_F(LightingModelTest, TheSwitchWritesTheFlagAndSendsNothing)

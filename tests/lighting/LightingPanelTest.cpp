@@ -148,7 +148,8 @@ TEST(LightingPanel, ColourPositionsFollowTheGridOrder)
         EXPECT_EQ(kKeyColourPositions[104 + i].button, session::kGKeyButtons[i]);
     EXPECT_EQ(ColourPositionOf(session::kFnButton), 105);
     EXPECT_EQ(ColourPositionOf(1087), 199);
-    EXPECT_EQ(ColourPositionOf(1016), 0);
+    for (int id : session::kFlipOnlyButtons)
+        EXPECT_EQ(ColourPositionOf(id), kNoKeyPosition) << id << " stands for no key";
 }
 
 } // namespace

@@ -30,7 +30,7 @@ protected:
         macros::SetMacroName(macro, u"current");
         macro.id = 1;
         m_profile.Macros().push_back(macro);
-        ASSERT_EQ(Commit(Services()), 1);
+        ASSERT_TRUE(Commit(Services()).Committed());
         m_prompt.shown.clear();
         m_redraws = m_applyCleared = 0;
         m_keyboard.Model().ClearLog();
@@ -90,7 +90,7 @@ TEST_F(BackupRestoreTest, RestoreReplacesStoreStoreFileAndAllThreeSlots)
     const RestoreResult result = Restore(Services(), backup);
     EXPECT_TRUE(result.restored);
     EXPECT_TRUE(result.storeFileSaved);
-    EXPECT_EQ(result.uploaded, 1);
+    EXPECT_EQ(result.upload, UploadOutcome::Done);
     EXPECT_TRUE(m_prompt.shown.empty());
     EXPECT_EQ(m_redraws, 1);
     EXPECT_EQ(m_applyCleared, 1);
@@ -168,7 +168,7 @@ TEST_F(BackupRestoreTest, RestoreWithTheKeyboardUnpluggedStillReplacesStoreAndSt
     const RestoreResult result = Restore(Services(), backup);
     EXPECT_TRUE(result.restored);
     EXPECT_TRUE(result.storeFileSaved);
-    EXPECT_EQ(result.uploaded, 0);
+    EXPECT_EQ(result.upload, UploadOutcome::NotReached);
     EXPECT_EQ(ReadBytes(m_paths.StoreFile()), ReadBytes(backup));
     EXPECT_EQ(m_profile.Macros().size(), 2u);
     EXPECT_EQ(m_applyCleared, 1) << "no unapplied edits are left after a restore";
@@ -183,7 +183,7 @@ TEST_F(BackupRestoreTest, RestoreBeforeAnyStoreFileExistsCreatesNone)
     EXPECT_TRUE(result.restored);
     EXPECT_FALSE(result.storeFileSaved);
     EXPECT_FALSE(fs::exists(m_paths.StoreFile()));
-    EXPECT_EQ(result.uploaded, 1);
+    EXPECT_EQ(result.upload, UploadOutcome::Done);
 }
 
 TEST_F(BackupRestoreTest, BackupWritesTheStoreAndRestoresItUnchanged)

@@ -126,7 +126,7 @@ TEST_F(KeyboardSyncTest, UploadedSlotsAndMacrosComeBackFromTheKeyboard)
     std::mt19937 random(424242);
     for (std::size_t macroCount : {0u, 1u, 6u}) {
         m_profile = CarriableStore(random, macroCount);
-        ASSERT_EQ(Upload(Services(), UploadScope::AllSlots), 1);
+        ASSERT_EQ(Upload(Services(), UploadScope::AllSlots), UploadOutcome::Done);
         EXPECT_TRUE(m_prompt.shown.empty());
         const ProfileStore back = ReadBack();
 
@@ -164,7 +164,7 @@ TEST_F(KeyboardSyncTest, ActiveSlotUploadWritesOnlyThatSlot)
     m_profile = CarriableStore(random, 0);
     const auto slot0 = KeyboardKeyMap(0);
     const auto slot2 = KeyboardKeyMap(2);
-    ASSERT_EQ(Upload(Services(), UploadScope::ActiveSlot), 1);
+    ASSERT_EQ(Upload(Services(), UploadScope::ActiveSlot), UploadOutcome::Done);
     EXPECT_EQ(KeyboardKeyMap(0), slot0);
     EXPECT_EQ(KeyboardKeyMap(2), slot2);
     const auto expected = keys::EncodeKeyMap(
@@ -177,8 +177,8 @@ TEST_F(KeyboardSyncTest, UploadWithoutAKeyboardSendsNothingAndFails)
 {
     m_keyboard.Cable().Unplug();
     m_link.ForgetActiveProfile();
-    EXPECT_EQ(Upload(Services(), UploadScope::AllSlots), 0);
-    EXPECT_EQ(Upload(Services(), UploadScope::ActiveSlot), 0);
+    EXPECT_EQ(Upload(Services(), UploadScope::AllSlots), UploadOutcome::NotReached);
+    EXPECT_EQ(Upload(Services(), UploadScope::ActiveSlot), UploadOutcome::NotReached);
     EXPECT_EQ(m_port.writes, 0);
     EXPECT_TRUE(m_prompt.shown.empty()) << "an absent keyboard is not a full one";
 }
@@ -211,7 +211,11 @@ TEST_F(SmallKeyboardTest, MacrosTooLongEvenWithoutNamesStopTheUploadBeforeAnyWri
     keys::KeyRecord disabled{keys::KEY_DISABLED, 0, 0, 0, 0};
     m_profile.SetRecord(0, 0x1E, disabled);
 
-    EXPECT_EQ(Upload(Services(), UploadScope::AllSlots), 0);
+    const UploadOutcome outcome = Upload(Services(), UploadScope::AllSlots);
+    EXPECT_EQ(outcome, UploadOutcome::TooLong);
+    // The upload shows nothing itself: its caller does, once the store locks are free.
+    EXPECT_TRUE(m_prompt.shown.empty());
+    ShowUploadOutcome(Services(), outcome);
     ASSERT_EQ(m_prompt.shown.size(), 1u);
     EXPECT_EQ(m_prompt.shown[0].text, "EXTRA_MACRO_TOO_LONG");
     EXPECT_TRUE(m_prompt.shown[0].topMost);
@@ -225,7 +229,11 @@ TEST_F(SmallKeyboardTest, MacrosThatFitOnlyWithoutNamesAreSentWithoutThem)
 {
     // 16 + 2 + 4 + 4 * 26 = 126 bytes without the name, 146 with it.
     m_profile.Macros().push_back(MacroWith(26, u"ten chars!"));
-    EXPECT_EQ(Upload(Services(), UploadScope::AllSlots), 1);
+    const UploadOutcome outcome = Upload(Services(), UploadScope::AllSlots);
+    EXPECT_EQ(outcome, UploadOutcome::SpaceTight);
+    EXPECT_TRUE(Reached(outcome));
+    EXPECT_TRUE(m_prompt.shown.empty());
+    ShowUploadOutcome(Services(), outcome);
     ASSERT_EQ(m_prompt.shown.size(), 1u);
     EXPECT_EQ(m_prompt.shown[0].text, "EXTRA_PROFILE_SPACE_TIGHT");
     EXPECT_TRUE(m_prompt.shown[0].topMost);
@@ -321,7 +329,7 @@ TEST_F(KeyboardSyncTest, LoadFromKeyboardProvisionsTheFolderAndLoadsWhatTheKeybo
 {
     std::mt19937 random(8);
     m_profile = CarriableStore(random, 2);
-    ASSERT_EQ(Upload(Services(), UploadScope::AllSlots), 1);
+    ASSERT_EQ(Upload(Services(), UploadScope::AllSlots), UploadOutcome::Done);
     const ProfileStore uploaded = m_profile.Clone();
     m_profile.CreateEmpty();
 
@@ -338,14 +346,14 @@ TEST_F(KeyboardSyncTest, CommitNeedsTheStoreFileAndClearsApplyOnlyWhenAllWorked)
 {
     keys::KeyRecord disabled{keys::KEY_DISABLED, 0, 0, 0, 0};
     m_profile.SetRecord(0, 0x1E, disabled);
-    EXPECT_EQ(Commit(Services()), 0) << "no store file before the first load from keyboard";
+    EXPECT_FALSE(Commit(Services()).Committed()) << "no store file before the first load from keyboard";
     EXPECT_FALSE(fs::exists(m_paths.StoreFile()));
     EXPECT_GT(m_port.writes, 0) << "the upload still runs";
     EXPECT_EQ(m_applyCleared, 0);
 
     ASSERT_EQ(LoadFromKeyboard(Services(), true), 1);
     m_profile.SetRecord(0, 0x1E, disabled);
-    EXPECT_EQ(Commit(Services()), 1);
+    EXPECT_TRUE(Commit(Services()).Committed());
     EXPECT_EQ(m_applyCleared, 1);
     ProfileStore onDisk;
     ASSERT_EQ(LoadStoreFile(m_paths.StoreFile(), onDisk), 1);
@@ -353,7 +361,9 @@ TEST_F(KeyboardSyncTest, CommitNeedsTheStoreFileAndClearsApplyOnlyWhenAllWorked)
 
     m_keyboard.Cable().Unplug();
     m_link.ForgetActiveProfile();
-    EXPECT_EQ(Commit(Services()), 0);
+    const CommitResult unreached = Commit(Services());
+    EXPECT_TRUE(unreached.saved);
+    EXPECT_EQ(unreached.upload, UploadOutcome::NotReached);
     EXPECT_EQ(m_applyCleared, 1) << "an upload that failed leaves the edits unapplied";
 }
 

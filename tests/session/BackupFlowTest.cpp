@@ -243,7 +243,9 @@ TEST_F(BackupFlowTest, LongerFileRestoresAndItsTailIsIgnored)
     EXPECT_EQ(fs::file_size(profiles::StoreFilePath(paths)), profiles::kStoreImageBytes);
 }
 
-TEST_F(BackupFlowTest, RestoreWithTheKeyboardUnpluggedStillReplacesStoreAndStoreFile)
+// The restore stays the user's: it is said, Apply stays on, and the next
+// attach gives it to the keyboard (a test of its own follows that part).
+TEST_F(BackupFlowTest, RestoreWithTheKeyboardUnpluggedReplacesStoreAndStoreFileAndStaysPending)
 {
     EditSlotsZeroAndTwo();
     const fs::path edited = BackUp("edited.fwc");
@@ -253,10 +255,11 @@ TEST_F(BackupFlowTest, RestoreWithTheKeyboardUnpluggedStillReplacesStoreAndStore
     session->SetChangesPending(true);
 
     EXPECT_TRUE(Restore(edited));
-    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"text:MAIN_PROMPT_APPLY_NOT_REACHED"}));
     EXPECT_EQ(Record(0, kKeyA).type, keys::KEY_REMAP);
     EXPECT_EQ(Bytes(profiles::StoreFilePath(paths)), Bytes(edited));
-    EXPECT_FALSE(session->ChangesPending());
+    EXPECT_TRUE(session->ChangesPending());
+    EXPECT_TRUE(session->UploadOwed());
 }
 
 } // namespace

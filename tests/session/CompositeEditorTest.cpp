@@ -63,8 +63,10 @@ public:
     uint8_t PlayCount() const override { return selected < 0 ? 1 : macros[std::size_t(selected)].second; }
     bool Recording() const override { return recording; }
     void StopRecording() override { recording = false; }
+    bool Changed() const override { return changed; }
     bool CommitMacros(profiles::ProfileStore&) override
     {
+        changed = false;
         ++commits;
         committedInsideEdit = m_access.inEdit;
         recordingAtCommit = recording;
@@ -81,6 +83,7 @@ public:
     int selected = -1;
     int initialId = -1;
     bool recording = false;
+    bool changed = false;
     bool recordingAtCommit = false;
     bool committedInsideEdit = false;
     int commits = 0;
@@ -488,6 +491,20 @@ TEST_F(CompositeEditorTest, EditsAndWhatOkStores)
     }
 }
 
+TEST_F(CompositeEditorTest, AnEditOfTheMacroListAloneIsForApplyToCommit)
+{
+    ASSERT_TRUE(editor.Open(0, kRecordG9, 1143));
+    EXPECT_FALSE(editor.View().Control(kApply).enabled);
+    page.changed = true;
+    EXPECT_TRUE(editor.View().Control(kApply).enabled);
+    editor.OnButton(kApply);
+    EXPECT_EQ(page.commits, 1);
+    EXPECT_EQ(access.edits, 1);
+    EXPECT_TRUE(editor.IsOpen());
+    EXPECT_FALSE(editor.View().Control(kApply).enabled) << "nothing left to commit";
+    editor.Cancel();
+}
+
 TEST_F(CompositeEditorTest, ClearShowsTheEmptySingleKeyPage)
 {
     Put(kRecordA, {.type = keys::KEY_MACRO, .value = 5});
@@ -703,6 +720,7 @@ TEST_F(CompositeEditorTest, LanguageTextsFollowMacroEditMode)
             {1020, "A_RECORD"},
             {kOk, "MACRO_OK"},
             {kCancel, "MACRO_CANCLE"},
+            {kApply, "MACRO_APPLY"},
             {1023, "A_TOP"},
             {1024, "A_UP"},
             {1025, "A_DOWN"},

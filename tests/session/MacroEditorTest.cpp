@@ -10,6 +10,7 @@
 #include "profiles/ProfileStore.h"
 #include "session/StoreAccess.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -445,6 +446,79 @@ TEST_F(MacroEditorTest, TypingIntoAnEmptyListCreatesAMacro)
     EXPECT_TRUE(editor.Changed());
 }
 
+TEST_F(MacroEditorTest, TypingIntoAnEmptyListMakesTheMacroAtTheFirstLetter)
+{
+    editor.TypeMacroName("");
+    EXPECT_TRUE(editor.Empty()) << "an empty field is no macro";
+    EXPECT_FALSE(editor.Enabled(kMacroRecordId));
+    editor.TypeMacroName("C");
+    ASSERT_FALSE(editor.Empty());
+    EXPECT_TRUE(editor.Enabled(kMacroRecordId)) << "recording needs no Enter or Tab";
+    EXPECT_TRUE(editor.Changed());
+    for (const char* typed : {"Co", "Com", "Combo"})
+        editor.TypeMacroName(typed);
+    EXPECT_EQ(editor.MacroNames(), std::vector<std::string>{"Combo"});
+    EXPECT_EQ(editor.SelectedId(), 1);
+
+    // OK commits without the field ever losing the focus.
+    editor.CommitMacros(access.store);
+    ASSERT_EQ(access.store.Macros().size(), 1u);
+    EXPECT_EQ(macros::MacroName(access.store.Macros()[0]), u"Combo");
+}
+
+// A name typed over the current macro is kept as typed, even one that begins
+// another macro's name, until the typing is done by one of these.
+struct SettleCase
+{
+    const char* name;
+    std::function<void(MacroEditor&, FakeStoreAccess&, const char* typed)> settle;
+};
+
+TEST_F(MacroEditorTest, ATypedNameIsJudgedOnlyWhenTheTypingIsDone)
+{
+    const SettleCase cases[] = {
+        {"editing finished",
+         [](MacroEditor& e, FakeStoreAccess&, const char* typed) { e.RenameMacro(typed); }},
+        {"another macro chosen", [](MacroEditor& e, FakeStoreAccess&, const char*) { e.SelectMacro(0); }},
+        {"Add", [](MacroEditor& e, FakeStoreAccess&, const char*) { e.AddMacro(); }},
+        {"Record", [](MacroEditor& e, FakeStoreAccess&, const char*) { e.ToggleRecording(); }},
+        {"OK", [](MacroEditor& e, FakeStoreAccess& a, const char*) { e.CommitMacros(a.store); }},
+    };
+    const std::pair<const char*, const char*> typings[] = {
+        {"al", "Macro1"}, // begins "Alpha": a generated name
+        {"", "Macro1"},   // nothing left: a generated name
+        {"Charlie", "Charlie"},
+    };
+    for (const SettleCase& c : cases) {
+        for (const auto& [typed, judged] : typings) {
+            LoadStore({MakeMacro(u"Alpha", 1, 1, {}), MakeMacro(u"Bravo", 1, 2, {})});
+            ASSERT_TRUE(editor.SelectMacro(1));
+            // Letter by letter, as the field reports it: nothing rewrites the text meanwhile.
+            std::string field;
+            for (const char* p = typed; *p != '\0'; ++p) {
+                field += *p;
+                editor.TypeMacroName(field);
+                EXPECT_EQ(editor.MacroNames()[1], field) << c.name;
+            }
+            editor.TypeMacroName(typed);
+            EXPECT_EQ(editor.MacroNames()[1], typed) << c.name;
+            EXPECT_TRUE(editor.Changed()) << c.name;
+
+            c.settle(editor, access, typed);
+            EXPECT_EQ(editor.MacroNames()[1], judged) << c.name << ", typed \"" << typed << "\"";
+            editor.StopRecording();
+        }
+    }
+}
+
+TEST_F(MacroEditorTest, LeavingTheFieldUntouchedIsNoEdit)
+{
+    LoadStore({MakeMacro(u"Alpha", 1, 1, {})});
+    EXPECT_EQ(editor.RenameMacro("Alpha"), "Alpha");
+    EXPECT_FALSE(editor.Changed());
+    EXPECT_EQ(changedCalls, 0);
+}
+
 struct DeleteCase
 {
     const char* name;
@@ -482,6 +556,41 @@ TEST_F(MacroEditorTest, DeleteAsksOnlyWhenAStoredKeyPlaysTheMacro)
             EXPECT_EQ(editor.MacroNames(), (std::vector<std::string>{"one", "three"}));
             EXPECT_EQ(editor.CurrentIndex(), 0); // the entry before it
         }
+    }
+}
+
+// The editor closes (the keyboard left) or reloads while a question is open:
+// the answer must not act on the list it no longer shows.
+TEST_F(MacroEditorTest, AnAnswerGivenAfterTheEditorClosedOrReloadedDoesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> underTheBox;
+    };
+    const Case cases[] = {
+        {"closed", [this] { editor.Close(); }},
+        {"reloaded", [this] { editor.Load(access.store); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        access.store.CreateEmpty();
+        SetKeyRecord(0, kA, keys::KEY_MACRO, 1);
+        LoadStore({MakeMacro(u"one", 1, 1, {Press(kA, 10), Release(kA, 10)})});
+        const std::vector<std::string> namesAfter = c.name == std::string("closed")
+                                                        ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{"one"};
+
+        prompt.WhileOpen([&](const std::string&) { c.underTheBox(); });
+        prompt.QueueAnswer(PromptAnswer::Yes);
+        EXPECT_FALSE(editor.DeleteMacro());
+        EXPECT_EQ(editor.MacroNames(), namesAfter);
+
+        LoadStore({MakeMacro(u"one", 1, 1, {Press(kA, 10), Release(kA, 10)})});
+        prompt.QueueAnswer(PromptAnswer::Yes);
+        EXPECT_FALSE(editor.ClearActions());
+        EXPECT_FALSE(editor.Changed()) << "nothing the user sees was cleared";
+        prompt.WhileOpen({});
     }
 }
 

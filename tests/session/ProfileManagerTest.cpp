@@ -4,7 +4,10 @@
 #include "session/ProfileManager.h"
 
 #include "SessionFixture.h"
+#include "keys/KeyTable.h"
 #include "platform/RegistryStore.h"
+#include "profiles/KeyboardPort.h"
+#include "profiles/KeyboardSync.h"
 
 namespace tarvelon::session {
 namespace {
@@ -188,6 +191,56 @@ TEST_F(ProfileManagerTest, OkAppliesAndCloses)
     EXPECT_FALSE(model->IsOpen());
     EXPECT_FALSE(model->ApplyEnabled());
 }
+
+struct EditsCase
+{
+    const char* name;
+    platform::PromptAnswer answer;
+    bool keyboardLeaves; // while the question is open
+    bool closes;
+    keys::KeyRecord afterwards; // key A of the first slot, in the store and on the keyboard
+};
+
+class ManagerOkWithEditsTest : public ProfileManagerTest, public ::testing::WithParamInterface<EditsCase>
+{};
+
+// OK reloads the store from the keyboard: unapplied edits of the main window
+// are asked about first, as a profile button does.
+TEST_P(ManagerOkWithEditsTest, AsksAboutUnappliedEditsFirst)
+{
+    const EditsCase& c = GetParam();
+    const int keyA = keys::KeyToRecord(0x01E);
+    session->Edit([&](profiles::ProfileStore& store) { store.SetRecord(0, keyA, {keys::KEY_REMAP, 0, 0x030, 0, {}}); });
+    model->Open();
+    model->SetTicked(1, true);
+    if (c.keyboardLeaves)
+        prompt.WhileOpen([&](const std::string&) { session->OnDetached(); });
+    prompt.QueueAnswer(c.answer);
+    EXPECT_EQ(model->Ok(), c.closes);
+    prompt.WhileOpen({});
+
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"text:PROFILE_SELECT_PROMPT"}));
+    EXPECT_EQ(model->IsOpen(), !c.closes);
+    EXPECT_EQ(keyboard.model.ActiveSlot(), c.closes ? 1 : 0);
+    EXPECT_EQ(session->ChangesPending(), !c.closes);
+    EXPECT_EQ(Record(0, keyA), c.afterwards);
+    profiles::DeviceLinkPort port(*session->Link());
+    const std::optional<profiles::ProfileStore> held =
+        profiles::ReadStoreFromKeyboard(port, keys::BuiltInDefaultKeyMap(), texts);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->Record(0, keyA).type, c.answer == platform::PromptAnswer::Yes && c.closes
+                                               ? keys::KEY_REMAP
+                                               : keys::KEY_DEFAULT);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ManagerOkWithEditsTest,
+    ::testing::Values(EditsCase{"YesApplies", platform::PromptAnswer::Yes, false, true,
+                                {keys::KEY_REMAP, 0, 0x030, 0, {}}},
+                      EditsCase{"NoDiscards", platform::PromptAnswer::No, false, true, {}},
+                      EditsCase{"KeyboardLeftUnderTheBox", platform::PromptAnswer::Yes, true, false,
+                                {keys::KEY_REMAP, 0, 0x030, 0, {}}}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ProfileManagerTest, SlotSwitchElsewhereTicksTheRowOrAsksWhenTheManagerHasEdits)
 {

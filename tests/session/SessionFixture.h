@@ -54,6 +54,8 @@ public:
     void OnVendorReport(std::span<const std::uint8_t, USBBRIDGE_REPORT_SIZE> report,
                         std::vector<device::Report>& replies) override
     {
+        if (beforeReport)
+            beforeReport(report[device::kPosCommand]);
         std::optional<vkbd::Report> reply;
         if (report[device::kPosCommand] == refuse.load()) {
             reply.emplace();
@@ -87,6 +89,9 @@ public:
 
     vkbd::FirmwareModel model;
     std::atomic<int> refuse{-1}; // a command code, -1 for none
+    // Runs on the link's thread before each vendor report is handled, with its
+    // command code: the moment to unplug or raise an event. Set while no report flows.
+    std::function<void(uint8_t command)> beforeReport;
 
 private:
     device::InProcessTransport m_cable;

@@ -18,7 +18,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,79 @@ TEST_F(KeyEditorTest, TheMacroButtonRecordsIntoG9)
     const keys::KeyRecord g9 = Record(keys::kGKeyFirstRecord + 8);
     EXPECT_EQ(g9.type, keys::KEY_MACRO);
     EXPECT_EQ(g9.value, macro.id);
+}
+
+TEST_F(KeyEditorTest, ATypedMacroNameMakesTheMacroAndOkKeepsIt)
+{
+    bool recordOffered = false;
+    ASSERT_TRUE(ClickAndEdit(ID_MACRO_EDIT, [&](CTarvelon_DlgComposite& editor) {
+        auto* list = qobject_cast<QComboBox*>(editor.Control(session::kMacroListId));
+        ASSERT_TRUE(list && list->lineEdit());
+        ASSERT_EQ(list->count(), 0);
+        // Typed into the field; the skinned buttons take no focus, so the field keeps it.
+        for (const QChar letter : QStringLiteral("Combo")) {
+            QKeyEvent press(QEvent::KeyPress, letter.toUpper().unicode(),
+                            letter.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(list->lineEdit(), &press);
+        }
+        EXPECT_EQ(list->lineEdit()->text(), QStringLiteral("Combo"));
+        EXPECT_EQ(list->lineEdit()->cursorPosition(), 5) << "the cursor stays where the typing is";
+        recordOffered = editor.Control(session::kMacroRecordId)->isEnabled();
+        Click(editor, session::composite::kOk);
+    }));
+    EXPECT_TRUE(recordOffered);
+    const profiles::StoreSet stores = keyboardSession.Stores();
+    ASSERT_EQ(stores.profileStore.Macros().size(), 1u);
+    EXPECT_EQ(macros::MacroName(stores.profileStore.Macros()[0]), u"Combo");
+    const keys::KeyRecord g9 = Record(keys::kGKeyFirstRecord + 8);
+    EXPECT_EQ(g9.type, keys::KEY_MACRO);
+    EXPECT_EQ(g9.value, stores.profileStore.Macros()[0].id);
+}
+
+TEST_F(KeyEditorTest, TheEditorsApplyIsShownAndCommitsWhileChanged)
+{
+    namespace c = session::composite;
+    struct Seen
+    {
+        bool shownIdle = false, enabledIdle = true, enabledChanged = false, enabledAfter = true, open = false;
+    } seen;
+    keys::KeyRecord applied{};
+    ASSERT_TRUE(ClickAndEdit(kButtonA, [&](CTarvelon_DlgComposite& editor) {
+        QWidget* apply = editor.Control(c::kApply);
+        ASSERT_NE(apply, nullptr);
+        seen.shownIdle = apply->isVisible();
+        seen.enabledIdle = apply->isEnabled();
+        EXPECT_TRUE(editor.rect().contains(apply->geometry())) << "inside the dialog";
+        for (int id : {c::kOk, c::kCancel})
+            EXPECT_FALSE(apply->geometry().intersects(editor.Control(id)->geometry())) << id;
+        Type(editor, Qt::Key_B);
+        seen.enabledChanged = apply->isEnabled();
+        Click(editor, c::kApply);
+        applied = Record(kRecordA);
+        seen.enabledAfter = apply->isEnabled();
+        seen.open = editor.isVisible();
+        Click(editor, c::kCancel);
+    }));
+    EXPECT_TRUE(seen.shownIdle);
+    EXPECT_FALSE(seen.enabledIdle) << "nothing to commit yet";
+    EXPECT_TRUE(seen.enabledChanged);
+    EXPECT_FALSE(seen.enabledAfter);
+    EXPECT_TRUE(seen.open) << "Apply commits and leaves the editor open";
+    const keys::KeyRecord remapped{keys::KEY_REMAP, 0, 0x030, 0, {}};
+    EXPECT_EQ(applied, remapped);
+    EXPECT_EQ(Record(kRecordA), remapped) << "Cancel after Apply keeps what Apply committed";
+    EXPECT_TRUE(keyboardSession.ChangesPending());
+
+    // An edit of the macro list alone is something to commit too.
+    std::size_t macrosApplied = 0;
+    ASSERT_TRUE(ClickAndEdit(ID_MACRO_EDIT, [&](CTarvelon_DlgComposite& editor) {
+        Click(editor, session::kMacroAddId);
+        EXPECT_TRUE(editor.Control(c::kApply)->isEnabled());
+        Click(editor, c::kApply);
+        macrosApplied = keyboardSession.Stores().profileStore.Macros().size();
+        Click(editor, c::kCancel);
+    }));
+    EXPECT_EQ(macrosApplied, 1u);
 }
 
 TEST_F(KeyEditorTest, ButtonsWithoutAKeyOpenNothingButG6Does)

@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 #include "QtWaitFor.h"
 #include "device/VirtualKeyboard.h"
+#include "lighting/LightingPanel.h"
 #include "platform/Prompts.h"
 #include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
@@ -21,8 +22,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -140,6 +143,47 @@ TEST_F(MainDialogTest, AMessageWithAWrongTagDoesNothing)
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(prompt.ShownTexts().empty());
     EXPECT_TRUE(StoresHeld());
+}
+
+TEST_F(MainDialogTest, ALanguageChangeRenamesTheLightingModes)
+{
+    auto* modes = qobject_cast<QComboBox*>(window->Control(lighting::kModeList));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return modes->count() > 0; }));
+    // The code of each entry, from its English name.
+    std::vector<int> codes;
+    for (int i = 0; i < modes->count(); ++i) {
+        int code = 1;
+        while (code < 256 && language.Mode(std::to_string(code)) != modes->itemText(i).toStdString())
+            ++code;
+        ASSERT_LT(code, 256) << modes->itemText(i).toStdString();
+        codes.push_back(code);
+    }
+    const int selected = modes->currentIndex();
+
+    // The language refresh command, and the language message of a change.
+    struct Case
+    {
+        uint16_t languageId;
+        int languageIndex;
+        std::function<void()> tell;
+    };
+    const Case cases[] = {
+        {0x0804, 1, [&] { window->OnCommand(ID_LANGUAGE_REFRESH); }},
+        {0x0409, 0, [&] { EXPECT_EQ(window->Dispatch(UM_LANGUAGE, TAG_LANG, 0), 1); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(
+            registry.WriteDword(skin::kLanguageRegistryKey, skin::kLanguageRegistryValue, c.languageId));
+        c.tell();
+        ASSERT_EQ(modes->count(), static_cast<int>(codes.size()));
+        for (int i = 0; i < modes->count(); ++i) {
+            const int code = codes[static_cast<std::size_t>(i)];
+            EXPECT_EQ(modes->itemText(i).toStdString(), language.Mode(std::to_string(code), c.languageIndex))
+                << std::hex << c.languageId << std::dec << " code " << code;
+        }
+        EXPECT_EQ(modes->currentIndex(), selected);
+    }
 }
 
 TEST_F(MainDialogTest, UnplugClosesTheAboutBoxAndHidesTheWindow)

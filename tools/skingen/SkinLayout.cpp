@@ -323,8 +323,10 @@ constexpr auto kControls = std::to_array<Control>({
     {Composite, "FUNC_MEDIA_SELECT", {32, 140, 300, 28}, Well, "", 0, MediaPage},
     {Composite, "FUNCTION_KEY_SETTING_TISHI", {32, 110, 556, 22}, Label, "", 0, FunctionPage},
     {Composite, "FUNC_FUNCTION_SELECT", {32, 140, 300, 28}, Well, "", 0, FunctionPage},
-    {Composite, "CONTROL_OK", {388, 412, 100, 34}, Primary, ""},
-    {Composite, "CONTROL_CANCEL", {496, 412, 108, 34}, Button, ""},
+    // OK, Cancel and Apply in the order of every desktop's dialogs.
+    {Composite, "CONTROL_OK", {272, 412, 100, 34}, Primary, ""},
+    {Composite, "CONTROL_CANCEL", {380, 412, 108, 34}, Button, ""},
+    {Composite, "CONTROL2_APPLY", {496, 412, 108, 34}, Button, ""},
 
     // ---- Profile manager
     {Profile, "PROGRAM_LIST", {20, 60, 480, 206}, Well, ""},

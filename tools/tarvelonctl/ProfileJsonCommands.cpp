@@ -124,7 +124,8 @@ int RunImport(std::span<const std::string_view> args, ToolContext& context)
     context.NoteChange(session::kChangedKeyMaps | session::kChangedMacros);
     const profiles::RestoreResult result =
         profiles::RestoreStore(keyboardProfiles.Services(), std::move(*imported.store));
-    if (result.uploaded != 1) {
+    profiles::ShowUploadOutcome(keyboardProfiles.Services(), result.upload);
+    if (!profiles::Reached(result.upload)) {
         context.Err() << "tarvelonctl: the keyboard did not take the imported profiles\n";
         return kExitDevice;
     }

@@ -46,7 +46,8 @@ int RunRestore(std::span<const std::string_view> args, ToolContext& context)
     if (!result.restored) {
         return kExitFile; // refused by the same checks; the prompt text said why
     }
-    if (result.uploaded != 1) {
+    profiles::ShowUploadOutcome(keyboardProfiles.Services(), result.upload);
+    if (!profiles::Reached(result.upload)) {
         context.Err() << "tarvelonctl: the keyboard did not take the restored profiles\n";
         return kExitDevice;
     }

@@ -33,6 +33,7 @@ constexpr SkinButton kButtons[] = {
     {c::kPageMedia, "CONTROL_MEDIA"}, {c::kPageFunction, "CONTROL_FUNCTION"},
     {c::kClear, "CONTROL_CLEAR"},     {c::kMask, "CONTROL_MASK"},
     {c::kTitle, "CONTROL_TITLE"},     {c::kOsk, "CONTROL_OSK"},
+    {c::kApply, "CONTROL2_APPLY"},
 };
 
 struct LabelRow
@@ -154,14 +155,10 @@ void CTarvelon_DlgComposite::CreateControls()
         if (auto* page = qobject_cast<skin::CPngButton*>(Control(id)))
             page->SetFontAndColours(true, 10, QStringLiteral("Arial Unicode MS"), kCaptionColours);
     }
-    for (int id : {c::kOk, c::kCancel}) {
+    for (int id : {c::kOk, c::kCancel, c::kApply}) {
         if (auto* button = qobject_cast<skin::CPngButton*>(Control(id)))
             button->SetFontAndColours(true, 9, QStringLiteral("Arial Unicode MS"), kCaptionColours);
     }
-    // Apply has no place in the skin: it only carries the changed state.
-    auto* apply = new skin::CPngButton(this);
-    apply->hide();
-    AddControl(c::kApply, apply);
 
     auto* keyName = new QLineEdit(this);
     keyName->setReadOnly(true);
@@ -275,7 +272,7 @@ void CTarvelon_DlgComposite::Render()
     }
     for (const session::ControlState& state : view.controls) {
         QWidget* control = Control(state.id);
-        if (!control || state.id == c::kApply)
+        if (!control)
             continue;
         control->setVisible(state.visible);
         control->setEnabled(state.enabled);
@@ -295,8 +292,6 @@ void CTarvelon_DlgComposite::Render()
         if (auto* box = qobject_cast<QComboBox*>(Control(id)))
             box->setCurrentIndex(entry);
     }
-    if (QWidget* apply = Control(c::kApply))
-        apply->setEnabled(m_services.model.Changed() || m_services.macros.Changed());
     if (m_macroPage) {
         m_macroPage->SetShown(view.macroPageVisible);
         m_macroPage->Render();

@@ -1,5 +1,6 @@
 #include "ui/composite/MacroPageView.h"
 
+#include "macros/MacroRecord.h"
 #include "session/MacroEditor.h"
 #include "skin/BaseDialog.h"
 #include "skin/SkinPlacement.h"
@@ -73,6 +74,10 @@ void MacroPageView::Create(const skin::FaceSurfaces& faces)
     m_list = new QComboBox(&m_dialog);
     m_list->setEditable(true);
     m_list->setInsertPolicy(QComboBox::NoInsert);
+    // The field names the macro: completing the typing into another macro's
+    // name would only make a name the editor refuses.
+    m_list->setCompleter(nullptr);
+    m_list->lineEdit()->setMaxLength(static_cast<int>(macros::kMaxNameChars));
     QFont listFont = m_list->font();
     listFont.setPointSize(12);
     m_list->setFont(listFont);
@@ -84,16 +89,21 @@ void MacroPageView::Create(const skin::FaceSurfaces& faces)
         m_model.SelectMacro(index);
         Changed();
     });
-    // A name is taken when the typing is done, not at every letter.
+    // A name takes effect as it is typed (an empty list gets its macro at the
+    // first letter): the skinned buttons take no focus, so OK or Record may
+    // come while the field still has it and its editing never finishes.
+    QObject::connect(m_list->lineEdit(), &QLineEdit::textEdited, &m_dialog, [this](const QString& typed) {
+        if (m_rendering)
+            return;
+        m_model.TypeMacroName(typed.toStdString());
+        Changed();
+    });
+    // The name is judged (taken or empty) when the typing is done.
     QObject::connect(m_list->lineEdit(), &QLineEdit::editingFinished, &m_dialog, [this] {
         if (m_rendering || !m_list->lineEdit()->isModified())
             return;
         m_list->lineEdit()->setModified(false);
-        const QString typed = m_list->lineEdit()->text();
-        const int current = m_model.CurrentIndex();
-        if (current >= 0 && typed == m_list->itemText(current))
-            return;
-        m_model.RenameMacro(typed.toStdString());
+        m_model.RenameMacro(m_list->lineEdit()->text().toStdString());
         Changed();
     });
 
@@ -216,16 +226,31 @@ void MacroPageView::Render()
 void MacroPageView::ShowList()
 {
     const std::vector<std::string> names = m_model.MacroNames();
-    bool same = m_list->count() == static_cast<int>(names.size());
-    for (int i = 0; same && i < m_list->count(); ++i)
-        same = m_list->itemText(i) == Q(names[static_cast<std::size_t>(i)]);
-    if (!same) {
+    const int current = m_model.CurrentIndex();
+    // While the user types, the field already shows the current macro's name:
+    // writing it again would move the cursor and drop the field's undo steps.
+    QLineEdit* field = m_list->lineEdit();
+    const bool typing =
+        field->isModified() && current >= 0 && field->text() == Q(names[static_cast<std::size_t>(current)]);
+    if (m_list->count() != static_cast<int>(names.size())) {
+        const int cursor = field->cursorPosition();
         m_list->clear();
         for (const std::string& name : names)
             m_list->addItem(Q(name));
+        m_list->setCurrentIndex(current);
+        if (typing) {
+            field->setCursorPosition(cursor);
+            field->setModified(true);
+        }
+        return;
     }
-    if (m_list->currentIndex() != m_model.CurrentIndex() || !same)
-        m_list->setCurrentIndex(m_model.CurrentIndex());
+    for (int i = 0; i < m_list->count(); ++i) {
+        const QString name = Q(names[static_cast<std::size_t>(i)]);
+        if (!(typing && i == current) && m_list->itemText(i) != name)
+            m_list->setItemText(i, name);
+    }
+    if (m_list->currentIndex() != current)
+        m_list->setCurrentIndex(current);
 }
 
 void MacroPageView::ShowRows()

@@ -271,13 +271,16 @@ void LightingPanelView::RenderModeList(const PanelState& state)
     if (!modes)
         return;
     const QSignalBlocker blocker(modes);
-    if (modes->count() != static_cast<int>(state.modeCodes.size()) ||
-        !std::equal(state.modeCodes.begin(), state.modeCodes.end(), m_shownCodes.begin(),
-                    m_shownCodes.end())) {
+    // Names are looked up at every drawing, so a language change renames the entries.
+    QStringList names;
+    for (uint8_t code : state.modeCodes)
+        names << QString::fromStdString(m_texts.Mode(std::to_string(code)));
+    bool same = modes->count() == names.size();
+    for (int i = 0; same && i < names.size(); ++i)
+        same = modes->itemText(i) == names[i];
+    if (!same) {
         modes->clear();
-        for (uint8_t code : state.modeCodes)
-            modes->addItem(QString::fromStdString(m_texts.Mode(std::to_string(code))));
-        m_shownCodes = state.modeCodes;
+        modes->addItems(names);
     }
     modes->setCurrentIndex(state.At(kModeList).value);
     modes->setToolTip(state.At(kLightColourLists[0]).shown ? Light("UserModeTip") : QString());

@@ -57,7 +57,6 @@ private:
     const skin::TextLookup& m_texts;
     std::filesystem::path m_skinFolder;
     lighting::LightingModel m_model;
-    std::vector<uint8_t> m_shownCodes;
     bool m_rendering = false;
 };
 

@@ -555,6 +555,9 @@ void CTarvelonDlg::OnCommand(int id)
             OpenKeyEditor(*target);
         break;
     case ID_LANGUAGE_REFRESH:
+        // The lighting is read again and the mode list takes the language's names.
+        if (m_lighting)
+            m_lighting->Reload();
         if (m_tray)
             m_tray->SetToolTip(LangText("KEYBOARD_TRAY_DESC"));
         update();

@@ -88,7 +88,7 @@ void CTarvelonDlg::CreateChildModels()
         .store = m_session,
         .macroPage = *m_macroEditor,
         .texts = m_services.language,
-        .activeSlot = [this] { return m_session.ActiveSlot(); },
+        .activeSlot = [this] { return m_session.ReadActiveSlot(); },
     });
     m_session.Hooks().editorOpen = [this] { return m_compositeModel && m_compositeModel->IsOpen(); };
 }

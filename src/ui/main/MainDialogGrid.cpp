@@ -55,7 +55,8 @@ bool IsGridButton(int id)
 void CTarvelonDlg::RefreshGrid()
 {
     std::vector<session::GridButtonState> grid;
-    const int slot = m_session.ActiveSlot();
+    // Read from the keyboard when a refused slot write left the cached slot unset.
+    const int slot = m_session.ReadActiveSlot();
     m_session.Read([&](const profiles::ProfileStore& store) {
         grid = session::ComputeGrid(store, slot, m_session.Bank(), m_services.language);
     });

@@ -164,9 +164,11 @@ void CTarvelon_DlgProfile::OnCommand(int id)
 
 void CTarvelon_DlgProfile::OnOK()
 {
+    // The question about unapplied edits may keep the dialog open.
+    if (!m_model.Ok())
+        return;
     m_closed = true;
     m_model.changed = nullptr;
-    m_model.Ok();
     skin::CBaseDialog::OnOK();
 }
 
