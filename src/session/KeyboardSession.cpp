@@ -474,7 +474,8 @@ profiles::RestoreResult KeyboardSession::RestoreFrom(const std::filesystem::path
         m_changes.Advance();
         m_history.Reset();
         if (result.upload == profiles::UploadOutcome::NotReached) {
-            // The restored store stays the user's: Apply stays on and the next attach gives it to the keyboard.
+            // The restored store stays the user's: Apply stays on and the next attach gives it to the
+            // keyboard.
             m_uploadOwed = true;
             SetChangesPending(true);
         } else {
@@ -621,11 +622,14 @@ void KeyboardSession::OnChangedElsewhere(unsigned changes)
 {
     if (!m_link || changes == 0)
         return;
+    // A question on screen about the old state no longer applies.
+    m_changes.Advance();
     if (changes & kChangedSlot)
         m_link->ForgetActiveProfile();
-    // The store comes from the keyboard again unless the user has edits to apply:
-    // those win, as they would over the keyboard at the next Apply.
-    if ((changes & (kChangedKeyMaps | kChangedMacros | kChangedSlot)) && !m_changesPending)
+    // The store comes from the keyboard again unless the user has edits to apply
+    // (or an Apply the keyboard missed): those win, as they would over the
+    // keyboard at the next Apply.
+    if ((changes & (kChangedKeyMaps | kChangedMacros | kChangedSlot)) && !m_changesPending && !m_uploadOwed)
         LoadFromKeyboard(false);
     const int active = m_link->ReadActiveProfile();
     if ((changes & kChangedSlot) && active >= 0 && active < kSlotCount) {
