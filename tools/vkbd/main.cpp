@@ -2,6 +2,7 @@
 //
 //   tarvelon-vkbd serve [--socket PATH] [--state FILE] [--firmware 0xVVVV] [--capacity UNITS]
 //                       [--modes 1,2,3,...] [--latency-us N]
+//   tarvelon-vkbd uhid [--uhid /dev/uhid] [the options of serve]
 //   tarvelon-vkbd ctl [--socket PATH] COMMAND...
 #include "ControlCommands.h"
 #include "VkbdServer.h"
@@ -36,6 +37,7 @@ void PrintUsage(std::FILE* to = stderr)
     std::fprintf(to,
                  "usage: tarvelon-vkbd serve [--socket PATH] [--state FILE] [--firmware 0xVVVV] "
                  "[--capacity UNITS] [--modes 1,2,3,...] [--latency-us N]\n"
+                 "       tarvelon-vkbd uhid [--uhid PATH] [the options of serve]\n"
                  "       tarvelon-vkbd ctl [--socket PATH] %s\n",
                  ControlUsage());
 }
@@ -56,9 +58,12 @@ std::optional<std::vector<std::uint8_t>> ParseModes(const std::string& text)
     return modes;
 }
 
-int Serve(const std::vector<std::string>& args)
+// `uhid`: the keyboard also appears to the kernel as a USB HID device; the
+// socket stays the control path (and a cable for the virtual backend).
+int Serve(const std::vector<std::string>& args, bool kernelDevice)
 {
     ServerOptions options;
+    std::string uhidPath = "/dev/uhid";
     options.socketPath = wire::DefaultSocketPath();
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
@@ -70,6 +75,8 @@ int Serve(const std::vector<std::string>& args)
         bool ok = true;
         if (flag == "--socket") {
             options.socketPath = value;
+        } else if (flag == "--uhid" && kernelDevice) {
+            uhidPath = value;
         } else if (flag == "--state") {
             options.statePath = value;
         } else if (flag == "--firmware") {
@@ -101,6 +108,14 @@ int Serve(const std::vector<std::string>& args)
 
     VkbdServer server(options);
     std::string error;
+    if (kernelDevice) {
+        auto front = std::make_unique<UhidFront>();
+        if (!front->Open(uhidPath, error)) {
+            std::fprintf(stderr, "tarvelon-vkbd: %s\n", error.c_str());
+            return kUsageError;
+        }
+        server.AttachUhid(std::move(front));
+    }
     if (!server.Start(error)) {
         std::fprintf(stderr, "tarvelon-vkbd: %s\n", error.c_str());
         return kUsageError;
@@ -192,8 +207,8 @@ int main(int argc, char** argv)
         PrintUsage(stdout);
         return 0;
     }
-    if (mode == "serve")
-        return Serve(args);
+    if (mode == "serve" || mode == "uhid")
+        return Serve(args, mode == "uhid");
     if (mode == "ctl")
         return Control(std::move(args));
     PrintUsage();
