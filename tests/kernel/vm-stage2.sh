@@ -17,6 +17,10 @@ finish() {
 trap finish EXIT
 
 mkdir -p /dev/pts /dev/shm
+ln -sf /proc/self/fd /dev/fd
+ln -sf /proc/self/fd/0 /dev/stdin
+ln -sf /proc/self/fd/1 /dev/stdout
+ln -sf /proc/self/fd/2 /dev/stderr
 mount -t devpts devpts /dev/pts
 mount -t tmpfs -o mode=1777 tmpfs /dev/shm
 log "booted in $(uptime_s)s"
@@ -58,8 +62,8 @@ for case in "$TK_SRC"/tests/kernel/cases/*.sh; do
     log "$line"
     if [ "$verdict" != PASS ]; then
         sed 's/^/    /' "$work/log" | tail -n 60
-        cp "$work/log" "$results/$name.log"
     fi
+    cp "$work/log" "$results/$name.log"
 done
 
 {

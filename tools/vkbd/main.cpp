@@ -4,6 +4,7 @@
 //                       [--modes 1,2,3,...] [--latency-us N]
 //   tarvelon-vkbd uhid [--uhid /dev/uhid] [the options of serve]
 //   tarvelon-vkbd ctl [--socket PATH] COMMAND...
+//   tarvelon-vkbd descriptor vendor|consumer|leds
 #include "ControlCommands.h"
 #include "VkbdServer.h"
 #include "device/usbbridge/VkbdWire.h"
@@ -38,7 +39,8 @@ void PrintUsage(std::FILE* to = stderr)
                  "usage: tarvelon-vkbd serve [--socket PATH] [--state FILE] [--firmware 0xVVVV] "
                  "[--capacity UNITS] [--modes 1,2,3,...] [--latency-us N]\n"
                  "       tarvelon-vkbd uhid [--uhid PATH] [the options of serve]\n"
-                 "       tarvelon-vkbd ctl [--socket PATH] %s\n",
+                 "       tarvelon-vkbd ctl [--socket PATH] %s\n"
+                 "       tarvelon-vkbd descriptor vendor|consumer|leds\n",
                  ControlUsage());
 }
 
@@ -192,6 +194,23 @@ int Control(std::vector<std::string> args)
     return code;
 }
 
+// The report descriptor of one interface, as raw bytes on standard output:
+// what a USB gadget of the keyboard needs to look like the uhid one.
+int PrintDescriptor(const std::vector<std::string>& args)
+{
+    const std::pair<const char*, UhidFront::Device> names[] = {{"vendor", UhidFront::Device::Vendor},
+                                                               {"consumer", UhidFront::Device::Consumer},
+                                                               {"leds", UhidFront::Device::Leds}};
+    for (const auto& [name, device] : names) {
+        if (args.size() == 1 && args[0] == name) {
+            const auto bytes = UhidFront::Descriptor(device);
+            return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() ? 0 : kUsageError;
+        }
+    }
+    PrintUsage();
+    return kUsageError;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -211,6 +230,8 @@ int main(int argc, char** argv)
         return Serve(args, mode == "uhid");
     if (mode == "ctl")
         return Control(std::move(args));
+    if (mode == "descriptor")
+        return PrintDescriptor(args);
     PrintUsage();
     return kUsageError;
 }

@@ -28,4 +28,11 @@ wait_until 20 count_is 0
 vkbd plug
 wait_until 20 count_is 1
 wait_until 20 sh -c "'$VKBD' ctl log | grep -q cmd="
+
+# A G-key bank toggle comes out of the consumer node; the program answers
+# with the new bank on the LED node.
+before=$(vkbd dump status)
+vkbd event bank
+wait_until 20 sh -c "[ \"\$('$VKBD' ctl dump status)\" != '$before' ]"
+echo "bank status: '$before' then '$(vkbd dump status)'"
 cat "$TARVELON_PROMPT_LOG" 2>/dev/null || true
