@@ -52,12 +52,16 @@ if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then
     accel=(-accel kvm -cpu host)
 fi
 
+# qboot starts a Linux kernel in a fraction of SeaBIOS's time under TCG.
+firmware=()
+[ -f /usr/share/qemu/qboot.rom ] && firmware=(-bios /usr/share/qemu/qboot.rom)
+
 echo "kernel $kernel_version, ${accel[1]}, cases: ${pattern:-all}"
 started=$(date +%s%N)
 status=0
 # The console carries the log; the results folder (9p, writable) the verdict.
 timeout --foreground "${TARVELON_KERNEL_VM_TIMEOUT:-150}" "$qemu" \
-    "${accel[@]}" -smp 2 -m 2048 -nodefaults -no-reboot -display none \
+    "${accel[@]}" "${firmware[@]}" -smp 2 -m 2048 -nodefaults -no-reboot -display none \
     -serial "file:$work/console.log" -net none \
     -kernel "$kernel" -initrd "$work/initramfs.cpio.gz" \
     -append "console=ttyS0 quiet loglevel=4 panic=-1 tk.src=$source_root tk.build=$build tk.cases=$pattern" \
