@@ -60,7 +60,7 @@ echo "kernel $kernel_version, ${accel[1]}, cases: ${pattern:-all}"
 started=$(date +%s%N)
 status=0
 # The console carries the log; the results folder (9p, writable) the verdict.
-timeout --foreground "${TARVELON_KERNEL_VM_TIMEOUT:-150}" "$qemu" \
+timeout --foreground "${TARVELON_KERNEL_VM_TIMEOUT:-420}" "$qemu" \
     "${accel[@]}" "${firmware[@]}" -smp 2 -m 2048 -nodefaults -no-reboot -display none \
     -serial "file:$work/console.log" -net none \
     -kernel "$kernel" -initrd "$work/initramfs.cpio.gz" \

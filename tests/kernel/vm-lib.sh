@@ -86,3 +86,27 @@ stop_keyboard() {
     kill "$KEYBOARD_PID"
     wait "$KEYBOARD_PID" || true
 }
+
+# same_on_both_backends FUNCTION: runs FUNCTION (in a folder of its own, with
+# a fresh keyboard) once through the virtual backend against `tarvelon-vkbd
+# serve` and once through hidraw against `tarvelon-vkbd uhid`; fails unless
+# the two folders end up identical. FUNCTION leaves there whatever must agree:
+# outputs, exit codes, files, `vkbd log`, memory dumps.
+same_on_both_backends() {
+    local fn=$1 backend
+    for backend in virtual hidraw; do
+        if [ "$backend" = virtual ]; then
+            start_keyboard serve
+            export USBBRIDGE_BACKEND=virtual
+        else
+            start_keyboard uhid
+            unset USBBRIDGE_BACKEND
+        fi
+        mkdir -p "$TK_WORK/$backend"
+        (cd "$TK_WORK/$backend" && "$fn")
+        stop_keyboard
+    done
+    unset USBBRIDGE_BACKEND
+    diff -r "$TK_WORK/virtual" "$TK_WORK/hidraw" || fail "hidraw and the virtual backend disagree"
+    echo "identical over both backends: $(ls "$TK_WORK/virtual" | tr '\n' ' ')"
+}

@@ -3,20 +3,13 @@
 # the same keyboard memory afterwards.
 source "$TK_SRC/tests/kernel/vm-lib.sh"
 
-# A keyboard that is not factory-fresh: key map 1 and the macro area hold
-# something a backup must carry.
-prepare() {
+# Everything a user would do with tarvelonctl, on a keyboard that is not
+# factory-fresh: key map 1 and the macro area hold what a backup must carry.
+session() {
     vkbd dump default-keymap | sed '2s/02 02 29/02 02 2a/' > keymap1.hex
     echo "55 aa 01 00 04 00 01 02 03 04 05 06 07 08" > macros.hex
     vkbd load keymap 1 keymap1.hex
     vkbd load macros macros.hex
-}
-
-# Everything a user would do with tarvelonctl, from the folder $1.
-scenario() {
-    mkdir -p "$1"
-    cd "$1"
-    prepare
     "$CTL" info > info
     "$CTL" backup before.fwc > backup
     "$CTL" slot 2 > slot-set
@@ -32,17 +25,7 @@ scenario() {
         vkbd dump $area > "memory-${area/ /}"
     done
     vkbd log > log
-    cd "$TK_WORK"
 }
 
-start_keyboard serve
-USBBRIDGE_BACKEND=virtual scenario "$TK_WORK/virtual"
-stop_keyboard
-
-start_keyboard uhid
-scenario "$TK_WORK/hidraw"
-stop_keyboard
-
-diff -r virtual hidraw || fail "hidraw and the virtual backend disagree"
+same_on_both_backends session
 cmp virtual/keymap1.hex virtual/memory-keymap1 || fail "the restore did not bring key map 1 back"
-echo "identical: $(ls virtual | tr '\n' ' ')"
