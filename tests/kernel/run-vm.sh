@@ -31,7 +31,7 @@ done
 
 work=$build/kernel-tests
 results=$work/results
-rm -rf "$work/initramfs" "$results"
+rm -rf "$work/initramfs" "$results" "$work/console.log" "$work/qemu.log"
 mkdir -p "$work/initramfs"/{bin,modules,proc,sys,dev,lower,upper,newroot} "$results"
 
 # The first stage: busybox, the modules that reach the host's root (virtio,
@@ -67,11 +67,16 @@ timeout --foreground "${TARVELON_KERNEL_VM_TIMEOUT:-420}" "$qemu" \
     -append "console=ttyS0 quiet loglevel=4 panic=-1 tk.src=$source_root tk.build=$build tk.cases=$pattern" \
     -virtfs local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap \
     -virtfs "local,path=$results,mount_tag=results,security_model=none,multidevs=remap" \
-    </dev/null || status=$?
+    </dev/null 2>"$work/qemu.log" || status=$?
 elapsed=$(awk -v a="$started" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
 
+touch "$work/console.log"
 cat "$work/console.log"
 echo "-- VM wall time: ${elapsed}s (qemu exit $status)"
+# QEMU that never reached our init could not run a VM here at all.
+if [ "$status" -ne 124 ] && ! grep -q "^init: started" "$work/console.log"; then
+    skip "QEMU could not boot a VM here (exit $status): $(tail -n 5 "$work/qemu.log")"
+fi
 if [ ! -f "$results/summary" ]; then
     echo "FAILED: the VM ended without a verdict (timed out or crashed)"
     exit 1
