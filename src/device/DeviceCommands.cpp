@@ -60,6 +60,9 @@ int DeviceLink::ChunkedTransfer(CommandCode code, std::uint32_t base, std::size_
                                 std::span<std::uint8_t> readInto, std::span<const std::uint8_t> writeFrom)
 {
     std::lock_guard lock(m_sendMutex); // the whole transfer goes out without another caller's reports
+    const KeyboardLock::Scoped hold(m_keyboardLock, kLockWait); // or another process's
+    if (!hold.Held())
+        return LINK_BUSY;
     for (std::size_t offset = 0; offset < n; offset += kPayloadSize) {
         const std::size_t chunk = std::min(kPayloadSize, n - offset);
         const auto address = static_cast<std::uint16_t>(base + offset);
@@ -93,13 +96,19 @@ int DeviceLink::StreamTransfer(CommandCode code, std::size_t n, std::span<std::u
 
 int DeviceLink::CmdBeginWrite()
 {
+    // The group's writes go out without another process's between them; the
+    // lock stays with this process until the end of the group.
+    if (m_started.load() && m_keyboardLock.BeginGroup(kLockWait) == KeyboardLock::Take::TimedOut)
+        return LINK_BUSY;
     return Exchange(CommandCode::BeginWrite, 0, 0, {}, nullptr);
 }
 
 int DeviceLink::CmdEndWrite()
 {
     m_timing.Sleep(kFramePause);
-    return Exchange(CommandCode::EndWrite, 0, 0, {}, nullptr);
+    const int result = Exchange(CommandCode::EndWrite, 0, 0, {}, nullptr);
+    m_keyboardLock.EndGroup();
+    return result;
 }
 
 int DeviceLink::CmdReadInfo(DeviceInfo& out)
@@ -234,6 +243,10 @@ int DeviceLink::SetActiveProfile(int slot)
     if (slot < 0 || slot > 0xFF)
         return LINK_BAD_ARGUMENT;
     std::lock_guard lock(m_profileMutex);
+    // Read, patch and write back with no other process's change in between.
+    const KeyboardLock::Scoped hold(m_keyboardLock, kLockWait);
+    if (!hold.Held())
+        return LINK_BUSY;
     DeviceInfo info;
     const int read = CmdReadInfo(info);
     if (read != LINK_OK)

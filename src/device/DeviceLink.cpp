@@ -5,6 +5,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <thread>
 
 namespace tarvelon::device {
 
@@ -61,8 +62,11 @@ int TransportCallback(const BridgeNotification* notification)
 }
 
 DeviceLink::DeviceLink(const Transport& transport, LinkTiming& timing)
-    : m_transport(transport), m_timing(timing)
-{}
+    : m_transport(transport), m_timing(timing), m_keyboardLock(transport.lockFile)
+{
+    m_keyboardLock.SetHooks([this](const std::vector<std::uint8_t>& last) { KeyboardTaken(last); },
+                            [this] { return KeyboardReleasing(); });
+}
 
 DeviceLink::~DeviceLink()
 {
@@ -103,6 +107,7 @@ int DeviceLink::Start()
         Stop();
         return LINK_WRITE_FAILED;
     }
+    SettleHandover();
     return LINK_OK;
 }
 
@@ -117,6 +122,7 @@ void DeviceLink::Stop()
             g_liveLink = nullptr;
         g_routeIdle.wait(lock, [] { return g_callbacksInside == 0; });
     }
+    m_keyboardLock.Abandon(); // a write group left open keeps nobody out
     std::lock_guard lock(m_bankMutex);
     for (std::uint32_t* unit : {&m_consUnit, &m_ctrlUnit, &m_ledUnit}) {
         if (*unit != 0)
@@ -161,6 +167,11 @@ int DeviceLink::SendCommandLocked(std::span<const std::uint8_t> request, std::sp
     std::copy_n(request.begin(), std::min(request.size(), report.size()), report.begin());
     const std::uint32_t check = CheckValue(&SEL_VENDOR, nullptr, 0, report.data(), report.size());
 
+    // Request and reply with nobody else's in between.
+    const KeyboardLock::Scoped hold(m_keyboardLock, kLockWait);
+    if (!hold.Held())
+        return LINK_BUSY;
+
     int attempts = 0;
     for (;;) {
         bool slotBusy = false;
@@ -202,6 +213,9 @@ int DeviceLink::SendCommandLocked(std::span<const std::uint8_t> request, std::sp
             // The callback only takes a reply with the request's code; a signal
             // without one (left over from an earlier attempt) counts as no reply.
             accepted = wait == WaitResult::Signalled && m_slot.replied;
+            // Whatever was still to be dropped did not come (it was sent before this
+            // process listened): the next attempt takes the first matching reply again.
+            m_slot.skipUntil.clear();
             status = m_slot.status;
             count = m_slot.count;
             m_slot.awaitingReply = false;
@@ -228,6 +242,9 @@ int DeviceLink::SendRawReport(std::span<const std::uint8_t> request)
     std::copy_n(request.begin(), std::min(request.size(), report.size()), report.begin());
     const std::uint32_t check = CheckValue(&SEL_VENDOR, nullptr, 0, report.data(), report.size());
     std::lock_guard lock(m_sendMutex); // never between another caller's request and its reply
+    const KeyboardLock::Scoped hold(m_keyboardLock, kLockWait); // nor another process's
+    if (!hold.Held())
+        return LINK_BUSY;
     return m_transport.RequestWriteOne(&SEL_VENDOR, nullptr, 0, report.data(), report.size(), check, nullptr);
 }
 
@@ -253,6 +270,15 @@ void DeviceLink::TakeReply(const BridgeRequest& request)
     if (!request.data || request.length <= kPosCommand)
         return;
     std::lock_guard lock(m_slotMutex);
+    const std::size_t length = std::min<std::size_t>(request.length, kReportSize);
+    m_lastSeen.assign(request.data, request.data + length);
+    ++m_seenCount;
+    if (!m_slot.skipUntil.empty()) {
+        // Meant for the process that held the keyboard before: never a reply of ours.
+        if (m_lastSeen == m_slot.skipUntil)
+            m_slot.skipUntil.clear();
+        return;
+    }
     // Dropped: nobody waits, this attempt already has its reply, or it answers an
     // earlier request (a late reply can still be queued on the interface).
     if (!m_slot.awaitingReply || m_slot.replied || request.data[kPosCommand] != m_slot.command)
@@ -264,6 +290,48 @@ void DeviceLink::TakeReply(const BridgeRequest& request)
     m_slot.status = request.length > kPosStatus ? request.data[kPosStatus] : 0;
     m_slot.replied = true;
     m_replyEvent.Set();
+}
+
+void DeviceLink::SettleHandover()
+{
+    // From now on replies reach this process, and every later hold by another
+    // process leaves a report to drop up to. The last report of the holder before
+    // may still be on its way here, or may have gone by before this process
+    // listened: a moment after a recent release tells which.
+    const std::optional<KeyboardLock::Handover> handover = m_keyboardLock.Synchronise(kLockWait);
+    if (!handover || handover->lastReport.empty() || handover->sinceRelease >= kHandoverSettle)
+        return;
+    const auto until = std::chrono::steady_clock::now() + (kHandoverSettle - handover->sinceRelease);
+    for (;;) {
+        {
+            std::lock_guard lock(m_slotMutex);
+            if (m_lastSeen == handover->lastReport)
+                return;
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void DeviceLink::KeyboardTaken(const std::vector<std::uint8_t>& othersLastReport)
+{
+    std::lock_guard lock(m_slotMutex);
+    m_seenAtTake = m_seenCount;
+    // Input reports reach every process in the same order, and the other holder
+    // gave the keyboard up only after its last one had arrived: everything up to
+    // that report is already here or on its way, and comes before any reply to us.
+    if (!othersLastReport.empty() && othersLastReport != m_lastSeen)
+        m_slot.skipUntil = othersLastReport;
+}
+
+std::optional<std::vector<std::uint8_t>> DeviceLink::KeyboardReleasing()
+{
+    std::lock_guard lock(m_slotMutex);
+    m_slot.skipUntil.clear();
+    if (m_seenCount == m_seenAtTake)
+        return std::nullopt;
+    return m_lastSeen;
 }
 
 void DeviceLink::DispatchEvent(const BridgeRequest& request)

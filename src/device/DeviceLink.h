@@ -5,6 +5,7 @@
 #include "device/AutoResetEvent.h"
 #include "device/CommandReport.h"
 #include "device/DeviceInfo.h"
+#include "device/KeyboardLock.h"
 #include "device/LinkEvents.h"
 #include "device/LinkResult.h"
 #include "device/LinkTiming.h"
@@ -15,7 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace tarvelon::device {
 
@@ -35,7 +38,10 @@ int TransportCallback(const BridgeNotification* notification);
 
 // One per process; owns the reply slot, the active-slot cache and the channels.
 // Every command function is safe to call from any thread: exchanges are
-// serialised (see SendCommand).
+// serialised (see SendCommand). With a transport that names a lock file, the
+// exchanges are kept apart from other processes on the same keyboard too: each
+// exchange, multi-report transfer and slot change holds the keyboard's lock,
+// and a write group holds it from CmdBeginWrite to CmdEndWrite (see KeyboardLock).
 class DeviceLink
 {
 public:
@@ -66,12 +72,21 @@ public:
     // copied into reply, at most reply.size(); the reply's status is not judged
     // beyond retrying on FF/FE), LINK_NO_DEVICE, LINK_WRITE_FAILED or LINK_NO_REPLY
     // (received = 0). Only a reply carrying the request's command code counts.
-    // A link that is not started gives LINK_NO_DEVICE without writing.
+    // A link that is not started gives LINK_NO_DEVICE without writing;
+    // LINK_BUSY, without writing, when another process kept the keyboard for
+    // longer than kLockWait.
     int SendCommand(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
                     std::size_t& received);
     // Sends one 64-byte report (cut or zero padded) as it is: no checksum, no
     // retry, no wait. The library's result unchanged.
     int SendRawReport(std::span<const std::uint8_t> report);
+
+    // How long a command waits for another process to let go of the keyboard:
+    // as long as it may wait for its own replies.
+    static constexpr std::chrono::milliseconds kLockWait{3000};
+    // How long after another process let the keyboard go its last reply may
+    // still be on the way to a process that has just started listening.
+    static constexpr std::chrono::milliseconds kHandoverSettle{200};
 
     // The command set. Each returns LINK_OK, the SendCommand failure, or
     // LINK_STATUS_FF / LINK_STATUS_FE for a refusing reply; multi-report commands
@@ -133,6 +148,9 @@ private:
         std::uint8_t status = 0;  // status byte of the accepted reply
         bool awaitingReply = false;
         bool replied = false; // one reply per attempt; later ones are dropped
+        // After taking the keyboard from another process: its reports still on
+        // the way are dropped, up to and including this one.
+        std::vector<std::uint8_t> skipUntil;
     };
 
     // One command exchange: request built from the arguments, status judged.
@@ -153,6 +171,10 @@ private:
     void SendBankStatus(std::array<std::uint8_t, 2> status);
     int RegisterChannel(const DeviceSelector& selector, std::uint32_t tag, std::uint32_t& unitId);
     void ClearAwaiting();
+    void SettleHandover();
+    // KeyboardLock's hooks: what the previous holder left behind, and what this one leaves.
+    void KeyboardTaken(const std::vector<std::uint8_t>& othersLastReport);
+    std::optional<std::vector<std::uint8_t>> KeyboardReleasing();
 
     Transport m_transport;
     LinkTiming& m_timing;
@@ -168,6 +190,13 @@ private:
     std::mutex m_slotMutex;
     ReplySlot m_slot;
     AutoResetEvent m_replyEvent;
+    // Every vendor input report that arrived (under m_slotMutex): the last one
+    // and how many, so a hold can tell whether it saw any.
+    std::vector<std::uint8_t> m_lastSeen;
+    std::uint64_t m_seenCount = 0;
+    std::uint64_t m_seenAtTake = 0;
+
+    KeyboardLock m_keyboardLock;
 
     // Held across the read-patch-write of the active slot.
     std::mutex m_profileMutex;

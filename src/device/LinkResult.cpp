@@ -21,6 +21,8 @@ const char* LinkResultName(int result)
         return "LINK_BAD_BLOCK";
     case LINK_BAD_ARGUMENT:
         return "LINK_BAD_ARGUMENT";
+    case LINK_BUSY:
+        return "LINK_BUSY";
     default:
         return "LINK_?";
     }

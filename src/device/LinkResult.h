@@ -13,6 +13,7 @@ enum LinkResult : int {
     LINK_STATUS_FE = -103,    // the reply's status byte was 0xFE
     LINK_BAD_BLOCK = -201,    // key-map block index outside 0..2; nothing was sent
     LINK_BAD_ARGUMENT = -202, // payload or address does not fit the report; nothing was sent
+    LINK_BUSY = -203,         // another program kept the keyboard longer than the wait; nothing was sent
 };
 
 // A short name for logs and tool output ("LINK_OK", ...); "LINK_?" for other values.

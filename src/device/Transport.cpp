@@ -1,5 +1,7 @@
 #include "device/Transport.h"
 
+#include "device/KeyboardLock.h"
+
 #include <array>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -98,7 +100,10 @@ BindResult LoadTransport(const std::filesystem::path& programDir)
         return result;
     }
     // Never unloaded, even on failure: a failed Init may already have started threads.
-    return BindTransport([handle](const char* name) { return dlsym(handle, name); });
+    result = BindTransport([handle](const char* name) { return dlsym(handle, name); });
+    if (result.ok)
+        result.transport.lockFile = KeyboardLock::FileForTransportLibrary();
+    return result;
 }
 
 } // namespace tarvelon::device

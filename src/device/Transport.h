@@ -29,6 +29,10 @@ struct Transport
     PFN_RequestAsyncRead RequestAsyncRead = nullptr;
     PFN_RequestStatusSetFeature RequestStatusSetFeature = nullptr;
 
+    // The file that keeps the processes sharing this library's keyboard apart
+    // (see KeyboardLock); empty for a transport inside the process.
+    std::filesystem::path lockFile;
+
     // True when every one of the twelve pointers is set.
     bool Complete() const;
 };

@@ -247,7 +247,8 @@ bool VkbdServer::HandleFrame(Client& client, const std::vector<std::uint8_t>& pa
         if (!client.cable || !m_plugged.load())
             return true; // nobody listens on a keyboard that is not there
         return AnswerVendorReport(payload, [&](std::span<const std::uint8_t> reply) {
-            return wire::SendFrame(client.fd, MessageType::VendorInput, reply);
+            DeliverVendorInput(reply);
+            return client.fd >= 0;
         });
     case MessageType::StatusWrite:
         if (client.cable && m_plugged.load())
@@ -297,6 +298,15 @@ bool VkbdServer::AnswerVendorReport(std::span<const std::uint8_t> report,
     return true;
 }
 
+void VkbdServer::DeliverVendorInput(std::span<const std::uint8_t> reply)
+{
+    // As hidraw does: every open reader of the vendor interface gets every
+    // input report, whoever sent the request, on the socket and in the kernel.
+    Broadcast(TypeByte(MessageType::VendorInput), {reply.begin(), reply.end()});
+    if (m_uhid)
+        m_uhid->SendInput(UhidFront::Device::Vendor, reply);
+}
+
 void VkbdServer::ServeUhid(int fd)
 {
     UhidFront::Sink sink;
@@ -304,7 +314,7 @@ void VkbdServer::ServeUhid(int fd)
         if (!m_plugged.load())
             return;
         AnswerVendorReport(report, [this](std::span<const std::uint8_t> reply) {
-            m_uhid->SendInput(UhidFront::Device::Vendor, reply);
+            DeliverVendorInput(reply);
             return true;
         });
     };

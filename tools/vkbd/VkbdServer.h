@@ -73,6 +73,7 @@ private:
     // `send`; a boot report then takes the keyboard away for a while.
     bool AnswerVendorReport(std::span<const std::uint8_t> report,
                             const std::function<bool(std::span<const std::uint8_t>)>& send);
+    void DeliverVendorInput(std::span<const std::uint8_t> reply);
     void ServeUhid(int fd);
     void Broadcast(std::uint8_t type, const std::vector<std::uint8_t>& payload);
     void NoteChanges();
