@@ -6,6 +6,8 @@
 #
 #   run-vm.sh BUILD_DIR [CASE_PATTERN]
 #
+# TARVELON_KERNEL_ARGS adds words to the kernel command line; tk.NAME=VALUE
+# reaches the cases as TK_NAME (upper case).
 # The build tree must already hold tarvelon-vkbd, tarvelonctl and the program.
 set -euo pipefail
 
@@ -64,7 +66,7 @@ timeout --foreground "${TARVELON_KERNEL_VM_TIMEOUT:-420}" "$qemu" \
     "${accel[@]}" "${firmware[@]}" -smp 2 -m 2048 -nodefaults -no-reboot -display none \
     -serial "file:$work/console.log" -net none \
     -kernel "$kernel" -initrd "$work/initramfs.cpio.gz" \
-    -append "console=ttyS0 quiet loglevel=4 panic=-1 tk.src=$source_root tk.build=$build tk.cases=$pattern" \
+    -append "console=ttyS0 quiet loglevel=4 panic=-1 tk.src=$source_root tk.build=$build tk.cases=$pattern ${TARVELON_KERNEL_ARGS:-}" \
     -virtfs local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap \
     -virtfs "local,path=$results,mount_tag=results,security_model=none,multidevs=remap" \
     </dev/null 2>"$work/qemu.log" || status=$?

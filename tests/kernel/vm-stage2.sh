@@ -4,8 +4,9 @@
 # in the results folder, then power off.
 set -u
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+set -a
 source /run/tk.env
-export TK_SRC TK_BUILD TK_CASES
+set +a
 results=/run/tk-results
 
 log() { echo "vm: $*"; }
