@@ -29,6 +29,8 @@ tk_cleanup() {
     done
 }
 trap tk_cleanup EXIT
+# The runner's time limit ends a hung case with TERM: clean up then too.
+trap 'exit 143' TERM
 
 fail() {
     echo "FAIL: $*" >&2

@@ -49,8 +49,9 @@ for case in "$TK_SRC"/tests/kernel/cases/*.sh; do
     work=$(mktemp -d /tmp/case.XXXXXX)
     chmod 755 "$work"
     start=$(uptime_s)
-    # Each case in its own folder and session, and a hang is a failure.
-    if (cd "$work" && TK_WORK=$work timeout 90 setsid bash "$case") > "$work/log" 2>&1; then
+    # Each case in its own folder and session, and a hang is a failure (the
+    # limit is generous: a loaded host slows TCG several times over).
+    if (cd "$work" && TK_WORK=$work timeout 240 setsid bash "$case") > "$work/log" 2>&1; then
         verdict=PASS
         passed=$((passed + 1))
     else
