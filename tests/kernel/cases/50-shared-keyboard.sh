@@ -11,7 +11,9 @@ ROUNDS=${TK_SHARED_ROUNDS:-4}
 # The active slot in the keyboard's information block (byte 10).
 keyboard_slot() { vkbd dump info | tr -s ' \n' '\n\n' | grep . | sed -n 11p; }
 
-start_keyboard uhid
+# The 1 ms of a full-speed interrupt endpoint per reply, as a real keyboard
+# answers: exchanges last long enough for the processes' to overlap.
+start_keyboard uhid --latency-us 1000
 "$CTL" backup alone.fwc
 export TARVELON_PROMPT_LOG=$TK_WORK/prompts.log
 spawn "$PROGRAM"
