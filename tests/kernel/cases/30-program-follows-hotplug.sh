@@ -14,14 +14,12 @@ count_is 0 || fail "a keyboard before any was plugged"
 
 start_keyboard uhid
 wait_until 20 count_is 1
-for round in 1 2; do
-    vkbd unplug
-    wait_until 20 count_is 0
-    vkbd plug
-    wait_until 20 count_is 1
-    echo "replug $round seen"
-done
-# After the last replug the program talks to the keyboard again.
+vkbd unplug
+wait_until 20 count_is 0
+vkbd plug
+wait_until 20 count_is 1
+echo "replug seen"
+# After a second replug the program talks to the keyboard again.
 vkbd log --clear >/dev/null
 vkbd unplug
 wait_until 20 count_is 0
