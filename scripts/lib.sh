@@ -14,6 +14,12 @@ TARVELON_BUILD_PACKAGES=(
     desktop-file-utils appstream lintian
 )
 
+# The kernel tests (tests/kernel): a VM booting Debian's kernel over this
+# machine's root, with udev, uhid and dummy_hcd inside.
+TARVELON_KERNEL_TEST_PACKAGES=(
+    qemu-system-x86 linux-image-amd64 busybox-static cpio kmod udev
+)
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }

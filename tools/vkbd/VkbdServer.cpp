@@ -133,6 +133,11 @@ bool VkbdServer::Start(std::string& error)
     return true;
 }
 
+void VkbdServer::AttachUhid(std::unique_ptr<UhidFront> front)
+{
+    m_uhid = std::move(front);
+}
+
 void VkbdServer::Stop()
 {
     m_stopping.store(true);
@@ -173,6 +178,8 @@ void VkbdServer::RaiseEvent(std::uint16_t code)
             return;
         const auto report = ConsumerEventReport(code);
         Broadcast(TypeByte(MessageType::ConsumerInput), {report.begin(), report.end()});
+        if (m_uhid)
+            m_uhid->SendInput(UhidFront::Device::Consumer, report);
     });
 }
 
@@ -180,6 +187,11 @@ void VkbdServer::SetPlugged(bool plugged)
 {
     if (m_plugged.exchange(plugged) == plugged)
         return;
+    if (m_uhid) {
+        std::string error;
+        if (!m_uhid->SetPlugged(plugged, error))
+            std::fprintf(stderr, "tarvelon-vkbd: %s\n", error.c_str());
+    }
     Broadcast(TypeByte(MessageType::Plugged), {static_cast<std::uint8_t>(plugged ? 1 : 0)});
 }
 
@@ -231,27 +243,13 @@ bool VkbdServer::HandleFrame(Client& client, const std::vector<std::uint8_t>& pa
         const std::uint8_t state = m_plugged.load() ? 1 : 0;
         return wire::SendFrame(client.fd, MessageType::Plugged, {&state, 1});
     }
-    case MessageType::VendorReport: {
+    case MessageType::VendorReport:
         if (!client.cable || !m_plugged.load())
             return true; // nobody listens on a keyboard that is not there
-        const auto reply = m_model.HandleReport(payload);
-        if (reply) {
-            if (const auto micros = m_model.LatencyMicros(); micros > 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(micros));
-            // As hidraw does: every open reader of the vendor interface gets
-            // every input report, whoever sent the request.
-            Broadcast(TypeByte(MessageType::VendorInput), {reply->begin(), reply->end()});
-            if (client.fd < 0)
-                return false;
-        }
-        if (m_bootPending) {
-            m_bootPending = false;
-            SetPlugged(false);
-            m_replugPending = true;
-            m_replugAt = Clock::now() + m_options.bootAbsence;
-        }
-        return true;
-    }
+        return AnswerVendorReport(payload, [&](std::span<const std::uint8_t> reply) {
+            DeliverVendorInput(reply);
+            return client.fd >= 0;
+        });
     case MessageType::StatusWrite:
         if (client.cable && m_plugged.load())
             m_model.HandleStatusWrite(payload);
@@ -279,6 +277,53 @@ bool VkbdServer::HandleFrame(Client& client, const std::vector<std::uint8_t>& pa
     default:
         return false; // a message only the keyboard sends: not a client we understand
     }
+}
+
+bool VkbdServer::AnswerVendorReport(std::span<const std::uint8_t> report,
+                                    const std::function<bool(std::span<const std::uint8_t>)>& send)
+{
+    const auto reply = m_model.HandleReport(report);
+    if (reply) {
+        if (const auto micros = m_model.LatencyMicros(); micros > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(micros));
+        if (!send(*reply))
+            return false;
+    }
+    if (m_bootPending) {
+        m_bootPending = false;
+        SetPlugged(false);
+        m_replugPending = true;
+        m_replugAt = Clock::now() + m_options.bootAbsence;
+    }
+    return true;
+}
+
+void VkbdServer::DeliverVendorInput(std::span<const std::uint8_t> reply)
+{
+    // As hidraw does: every open reader of the vendor interface gets every
+    // input report, whoever sent the request, on the socket and in the kernel.
+    Broadcast(TypeByte(MessageType::VendorInput), {reply.begin(), reply.end()});
+    if (m_uhid)
+        m_uhid->SendInput(UhidFront::Device::Vendor, reply);
+}
+
+void VkbdServer::ServeUhid(int fd)
+{
+    UhidFront::Sink sink;
+    sink.vendorReport = [this](std::span<const std::uint8_t> report) {
+        if (!m_plugged.load())
+            return;
+        AnswerVendorReport(report, [this](std::span<const std::uint8_t> reply) {
+            DeliverVendorInput(reply);
+            return true;
+        });
+    };
+    sink.statusWrite = [this](std::span<const std::uint8_t> data) {
+        if (m_plugged.load())
+            m_model.HandleStatusWrite(data);
+    };
+    m_uhid->Service(fd, sink);
+    NoteChanges();
 }
 
 bool VkbdServer::ServeClient(Client& client)
@@ -335,12 +380,21 @@ int VkbdServer::PollTimeout() const
 
 void VkbdServer::Run()
 {
+    if (m_uhid && m_plugged.load()) {
+        std::string error;
+        if (!m_uhid->SetPlugged(true, error))
+            std::fprintf(stderr, "tarvelon-vkbd: %s\n", error.c_str());
+    }
     while (!m_stopping.load()) {
         std::vector<pollfd> fds;
         fds.push_back({m_wakeFd, POLLIN, 0});
         fds.push_back({m_listenFd, POLLIN, 0});
         for (auto& c : m_clients)
             fds.push_back({c->fd, POLLIN, 0});
+        const std::size_t uhidFirst = fds.size();
+        if (m_uhid)
+            for (int fd : m_uhid->Fds())
+                fds.push_back({fd, POLLIN, 0});
         const int ready = ::poll(fds.data(), fds.size(), PollTimeout());
         if (ready < 0 && errno != EINTR)
             break;
@@ -351,7 +405,10 @@ void VkbdServer::Run()
         RunActions();
         if (fds[1].revents & POLLIN)
             Accept();
-        for (std::size_t i = 2; i < fds.size(); ++i) {
+        for (std::size_t i = uhidFirst; i < fds.size(); ++i)
+            if (fds[i].revents & POLLIN)
+                ServeUhid(fds[i].fd);
+        for (std::size_t i = 2; i < uhidFirst; ++i) {
             Client& c = *m_clients[i - 2];
             if (c.fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && !ServeClient(c)) {
                 ::close(c.fd);

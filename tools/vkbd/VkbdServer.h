@@ -7,6 +7,7 @@
 
 #include "ControlCommands.h"
 #include "FirmwareModel.h"
+#include "UhidFront.h"
 
 #include <atomic>
 #include <chrono>
@@ -47,6 +48,9 @@ public:
     void Run();
     // Async-signal-safe.
     void Stop();
+    // Hangs the keyboard on the kernel too (before Start): its devices follow
+    // plug and unplug, its output reports reach the model like the socket's.
+    void AttachUhid(std::unique_ptr<UhidFront> front);
 
     // ControlTarget; Plug, Unplug and RaiseEvent are safe from any thread and
     // take effect on the serving thread.
@@ -65,6 +69,12 @@ private:
     bool HandleFrame(Client& client, const std::vector<std::uint8_t>& payload, std::uint8_t type);
     void RunActions();
     void SetPlugged(bool plugged);
+    // Runs one vendor report through the model and sends the reply with
+    // `send`; a boot report then takes the keyboard away for a while.
+    bool AnswerVendorReport(std::span<const std::uint8_t> report,
+                            const std::function<bool(std::span<const std::uint8_t>)>& send);
+    void DeliverVendorInput(std::span<const std::uint8_t> reply);
+    void ServeUhid(int fd);
     void Broadcast(std::uint8_t type, const std::vector<std::uint8_t>& payload);
     void NoteChanges();
     void SaveState();
@@ -86,6 +96,7 @@ private:
     std::mutex m_actionsMutex;
     std::vector<std::function<void()>> m_actions;
     unsigned long m_socketInode = 0;
+    std::unique_ptr<UhidFront> m_uhid;
 };
 
 } // namespace tarvelon::vkbd

@@ -2,7 +2,9 @@
 //
 //   tarvelon-vkbd serve [--socket PATH] [--state FILE] [--firmware 0xVVVV] [--capacity UNITS]
 //                       [--modes 1,2,3,...] [--latency-us N]
+//   tarvelon-vkbd uhid [--uhid /dev/uhid] [the options of serve]
 //   tarvelon-vkbd ctl [--socket PATH] COMMAND...
+//   tarvelon-vkbd descriptor vendor|consumer|leds
 #include "ControlCommands.h"
 #include "VkbdServer.h"
 #include "device/usbbridge/VkbdWire.h"
@@ -36,7 +38,9 @@ void PrintUsage(std::FILE* to = stderr)
     std::fprintf(to,
                  "usage: tarvelon-vkbd serve [--socket PATH] [--state FILE] [--firmware 0xVVVV] "
                  "[--capacity UNITS] [--modes 1,2,3,...] [--latency-us N]\n"
-                 "       tarvelon-vkbd ctl [--socket PATH] %s\n",
+                 "       tarvelon-vkbd uhid [--uhid PATH] [the options of serve]\n"
+                 "       tarvelon-vkbd ctl [--socket PATH] %s\n"
+                 "       tarvelon-vkbd descriptor vendor|consumer|leds\n",
                  ControlUsage());
 }
 
@@ -56,9 +60,12 @@ std::optional<std::vector<std::uint8_t>> ParseModes(const std::string& text)
     return modes;
 }
 
-int Serve(const std::vector<std::string>& args)
+// `uhid`: the keyboard also appears to the kernel as a USB HID device; the
+// socket stays the control path (and a cable for the virtual backend).
+int Serve(const std::vector<std::string>& args, bool kernelDevice)
 {
     ServerOptions options;
+    std::string uhidPath = "/dev/uhid";
     options.socketPath = wire::DefaultSocketPath();
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
@@ -70,6 +77,8 @@ int Serve(const std::vector<std::string>& args)
         bool ok = true;
         if (flag == "--socket") {
             options.socketPath = value;
+        } else if (flag == "--uhid" && kernelDevice) {
+            uhidPath = value;
         } else if (flag == "--state") {
             options.statePath = value;
         } else if (flag == "--firmware") {
@@ -101,6 +110,14 @@ int Serve(const std::vector<std::string>& args)
 
     VkbdServer server(options);
     std::string error;
+    if (kernelDevice) {
+        auto front = std::make_unique<UhidFront>();
+        if (!front->Open(uhidPath, error)) {
+            std::fprintf(stderr, "tarvelon-vkbd: %s\n", error.c_str());
+            return kUsageError;
+        }
+        server.AttachUhid(std::move(front));
+    }
     if (!server.Start(error)) {
         std::fprintf(stderr, "tarvelon-vkbd: %s\n", error.c_str());
         return kUsageError;
@@ -177,6 +194,23 @@ int Control(std::vector<std::string> args)
     return code;
 }
 
+// The report descriptor of one interface, as raw bytes on standard output:
+// what a USB gadget of the keyboard needs to look like the uhid one.
+int PrintDescriptor(const std::vector<std::string>& args)
+{
+    const std::pair<const char*, UhidFront::Device> names[] = {{"vendor", UhidFront::Device::Vendor},
+                                                               {"consumer", UhidFront::Device::Consumer},
+                                                               {"leds", UhidFront::Device::Leds}};
+    for (const auto& [name, device] : names) {
+        if (args.size() == 1 && args[0] == name) {
+            const auto bytes = UhidFront::Descriptor(device);
+            return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() ? 0 : kUsageError;
+        }
+    }
+    PrintUsage();
+    return kUsageError;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -192,10 +226,12 @@ int main(int argc, char** argv)
         PrintUsage(stdout);
         return 0;
     }
-    if (mode == "serve")
-        return Serve(args);
+    if (mode == "serve" || mode == "uhid")
+        return Serve(args, mode == "uhid");
     if (mode == "ctl")
         return Control(std::move(args));
+    if (mode == "descriptor")
+        return PrintDescriptor(args);
     PrintUsage();
     return kUsageError;
 }
