@@ -541,7 +541,7 @@ private:
     bool RunStep(const Step& step)
     {
         Note(std::string("scenario: ") + kStepNames[static_cast<int>(step.kind)] + " " +
-             std::to_string(step.value) + " " + step.text);
+             (*step.text != 0 ? std::string(step.text) : std::to_string(step.value)));
         switch (step.kind) {
         case StepKind::MainClick:
             return m_test.ClickMain(static_cast<int>(step.value));
@@ -608,6 +608,8 @@ TEST_F(ChaosE2E, ProgramSurvivesAndKeyboardMatchesItsStore)
 
     ChaosDriver driver(*this, settings.seed);
     for (const Scenario& scenario : Scenarios()) {
+        if (driver.Stopped())
+            break;
         if (!Selected(settings.scenarios, scenario.name))
             continue;
         driver.RunScenario(scenario);
