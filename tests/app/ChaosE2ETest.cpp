@@ -294,7 +294,7 @@ private:
         static const std::vector<ActionKind> actions = {
             {"click", 45, 20, Needs::Anything, &ChaosDriver::ClickSomething},
             {"key", 15, 12, Needs::Anything, &ChaosDriver::PressKey},
-            {"apply", 6, 2, Needs::Anything, &ChaosDriver::Apply},
+            {"apply", 10, 2, Needs::Anything, &ChaosDriver::Apply},
             {"unplug", 2, 14, Needs::Plugged, &ChaosDriver::Unplug},
             {"plug", 6, 8, Needs::Unplugged, &ChaosDriver::Plug},
             {"event", 3, 14, Needs::Plugged, &ChaosDriver::RaiseEvent},
@@ -433,11 +433,14 @@ private:
         FollowUpload();
     }
 
+    // Apply on a slow keyboard, so that the upload lasts long enough to be met.
     void Apply(const Moment& m)
     {
-        Note("apply" + Where(m));
-        if (m.front == 1)
-            m_test.ClickMain(kMainApply);
+        if (m.front != 1 || Ask(kApplyEnabled) != 1)
+            return ClickSomething(m);
+        Note("apply on a slow keyboard" + Where(m));
+        Keyboard("latency-us 20000");
+        m_test.ClickMain(kMainApply);
         FollowUpload();
     }
 
