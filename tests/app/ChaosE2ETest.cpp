@@ -295,6 +295,7 @@ private:
             {"click", 45, 20, Needs::Anything, &ChaosDriver::ClickSomething},
             {"key", 15, 12, Needs::Anything, &ChaosDriver::PressKey},
             {"apply", 10, 2, Needs::Anything, &ChaosDriver::Apply},
+            {"door", 8, 0, Needs::Anything, &ChaosDriver::OpenDoor},
             {"unplug", 2, 14, Needs::Plugged, &ChaosDriver::Unplug},
             {"plug", 6, 8, Needs::Unplugged, &ChaosDriver::Plug},
             {"event", 3, 14, Needs::Plugged, &ChaosDriver::RaiseEvent},
@@ -430,6 +431,19 @@ private:
         const char* key = m.popup != 0 ? OneOf(kPopupKeys) : OneOf(kKeys);
         Note(std::string("key ") + key + Where(m));
         m_test.KeysToFront({key});
+        FollowUpload();
+    }
+
+    // A main window button behind which the boxes and editors wait.
+    void OpenDoor(const Moment& m)
+    {
+        static const int kDoors[] = {kMainMacroEdit, kMainDefault, kMainProfileManager, kMainKeyA,
+                                     kMainMacroEdit};
+        if (m.front != 1)
+            return ClickSomething(m);
+        const int door = OneOf(kDoors);
+        Note("click " + std::to_string(door) + " in the main window");
+        m_test.ClickMain(door);
         FollowUpload();
     }
 
