@@ -345,9 +345,21 @@ private:
             return std::nullopt;
         const std::optional<int64_t> answer = m_test.Ask(what);
         if (!answer)
-            Fail(m_test.Alive() ? "the program left a test query unanswered for 5 s (a hang)"
-                                : "the program ended: " + m_test.Ending());
+            Fail(m_test.Alive() ? Hang() : "the program ended: " + m_test.Ending());
         return answer;
+    }
+
+    // What a hang looks like: the threads' stacks, and whether it ends.
+    std::string Hang()
+    {
+        const std::string stacks = m_test.ThreadStacks();
+        const Clock::time_point start = Clock::now();
+        const bool recovered = WaitFor([&] { return m_test.Ask(kShown).has_value(); }, 60s, 500ms);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
+        return "the program left a test query unanswered for 5 s (a hang); " +
+               (recovered ? "it answered again " + std::to_string(seconds) + " s later"
+                          : std::string("it still did not answer 60 s later")) +
+               (stacks.empty() ? "" : "\nits threads when it hung:\n" + stacks);
     }
 
     template <typename Pred>

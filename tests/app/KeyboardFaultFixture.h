@@ -79,6 +79,17 @@ protected:
                    : "it ended with code " + std::to_string(m_app->exitCode());
     }
 
+    // Every thread's stack of the running program, when gdb is there to read them.
+    std::string ThreadStacks()
+    {
+        if (!m_app || QStandardPaths::findExecutable("gdb").isEmpty())
+            return {};
+        QProcess gdb;
+        gdb.start("gdb", {"-p", QString::number(m_app->processId()), "-batch", "-ex", "thread apply all bt"});
+        gdb.waitForFinished(60000);
+        return gdb.readAllStandardOutput().toStdString();
+    }
+
     void Quit()
     {
         EXPECT_EQ(Finish(Start({"/Kill"})), 0);
