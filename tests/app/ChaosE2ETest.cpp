@@ -136,7 +136,7 @@ const std::vector<Scenario>& Scenarios()
          {MainClick(kMainDefault), AwaitBox(kYesNoBox), FrontClick(kBoxYes), AwaitBox(kOkBox),
           Vkbd("event bank"), Type("Return")}},
         {"removal-during-apply",
-         {MainClick(kMainKeyA), AwaitEditor(), Type("b"), FrontClick(kDialogOk), Vkbd("latency-us 100000"),
+         {MainClick(kMainKeyA), AwaitEditor(), Type("b"), FrontClick(kDialogOk), Vkbd("latency-us 400000"),
           Vkbd("log --clear"), MainClick(kMainApply), AwaitReports(3), Vkbd("unplug"), Vkbd("latency-us 0"),
           Vkbd("plug")}},
         {"manager-ok-over-an-edit",

@@ -10,20 +10,21 @@ namespace {
 
 using namespace tarvelon::testing;
 
-// A's entry in the default key map and what it sends once remapped to B.
+// What keys send in the key map: A, P, and B (what they are remapped to).
 constexpr std::array<uint8_t, 3> kSendsA{0x02, 0x02, 0x04};
+constexpr std::array<uint8_t, 3> kSendsP{0x02, 0x02, 0x13};
 constexpr std::array<uint8_t, 3> kSendsB{0x02, 0x02, 0x05};
 
 class KeyboardFaultE2E : public KeyboardFaultFixture
 {
 protected:
-    // What key A of slot 0 sends on the keyboard.
-    std::array<uint8_t, 3> KeyboardKeyA()
+    // What the key that sends `own` by default sends in slot 0 of the keyboard.
+    std::array<uint8_t, 3> KeyboardKey(const std::array<uint8_t, 3>& own)
     {
         const std::vector<uint8_t> factory = Bytes(Ctl({"dump", "default-keymap"}));
         const std::vector<uint8_t> map = KeyMap(0);
         for (std::size_t p = 0; p + 2 < factory.size() && p + 2 < map.size(); p += 3)
-            if (std::equal(kSendsA.begin(), kSendsA.end(), factory.begin() + static_cast<std::ptrdiff_t>(p)))
+            if (std::equal(own.begin(), own.end(), factory.begin() + static_cast<std::ptrdiff_t>(p)))
                 return {map[p], map[p + 1], map[p + 2]};
         return {};
     }
@@ -94,15 +95,20 @@ TEST_F(KeyboardFaultE2E, EditAppliedWhileTheKeyboardLeftReachesItOnItsReturn)
 {
     ASSERT_TRUE(StartKeyboard());
     ASSERT_TRUE(StartProgram());
-    ASSERT_NO_FATAL_FAILURE(RemapAToB());
-    Ctl({"latency-us", "100000"});
+    // P's entry lies late in the key map: its report is well behind the moment the keyboard leaves.
+    ASSERT_NO_FATAL_FAILURE(RemapToB(kMainKeyP));
+    // Slow enough that the keyboard leaves several reports before P's, however loaded the machine.
+    Ctl({"latency-us", "400000"});
     Ctl({"log", "--clear"});
     Click(m_app, kMainApply);
     // The keyboard leaves while it answers the third report (information, begin,
     // macros): the fourth, the key map's first, finds it gone.
     ASSERT_TRUE(WaitFor([&] { return ReportsReceived() >= 3; }, 60s, 5ms)) << "Apply sent nothing";
     Ctl({"unplug"});
+    const std::size_t reportsAtRemoval = ReportsReceived();
     ASSERT_TRUE(WaitFor([&] { return Ask(kCount) == 0; }, 60s)) << Ending();
+    // Back only once the Apply has given up: what it could not write stays unwritten.
+    ASSERT_TRUE(WaitFor([&] { return Ask(kBusy) == 0; }, 120s)) << Ending();
     Ctl({"latency-us", "0"});
     Ctl({"plug"});
     ASSERT_TRUE(WaitFor([&] { return Ask(kCount) == 1; }, 60s)) << Ending();
@@ -111,10 +117,11 @@ TEST_F(KeyboardFaultE2E, EditAppliedWhileTheKeyboardLeftReachesItOnItsReturn)
     // Whether the program gives the keyboard the applied store at once or keeps
     // Apply on and says so, the user's edit must arrive.
     ASSERT_NO_FATAL_FAILURE(AcknowledgeAndApply());
-    std::array<uint8_t, 3> a{};
-    EXPECT_TRUE(WaitFor([&] { return (a = KeyboardKeyA()) == kSendsB; }, 60s))
-        << "the edit of A was lost: the keyboard's A sends " << Hex({a.begin(), a.end()}) << ", Apply is "
-        << (Ask(kApplyEnabled) == 1 ? "on" : "off");
+    std::array<uint8_t, 3> p{};
+    EXPECT_TRUE(WaitFor([&] { return (p = KeyboardKey(kSendsP)) == kSendsB; }, 60s))
+        << "the edit of P was lost: the keyboard's P sends " << Hex({p.begin(), p.end()}) << ", Apply is "
+        << (Ask(kApplyEnabled) == 1 ? "on" : "off") << "; the keyboard left after report "
+        << reportsAtRemoval;
     EXPECT_TRUE(WaitFor([&] { return Ask(kApplyEnabled) == 0 && Ask(kBusy) == 0; }, 30s));
     EXPECT_EQ(StoreDiffersFromKeyboard(), "");
     Quit();
@@ -124,7 +131,7 @@ TEST_F(KeyboardFaultE2E, ProfileManagerOkAsksAboutUnappliedEdits)
 {
     ASSERT_TRUE(StartKeyboard());
     ASSERT_TRUE(StartProgram());
-    ASSERT_NO_FATAL_FAILURE(RemapAToB());
+    ASSERT_NO_FATAL_FAILURE(RemapToB(kMainKeyA));
     Click(m_app, kMainProfileManager);
     ASSERT_TRUE(WaitFor([&] { return Ask(kProfileManagerOpen) == 1; }, 30s));
     ASSERT_TRUE(ClickFront(kDialogOk));
@@ -139,7 +146,7 @@ TEST_F(KeyboardFaultE2E, ProfileManagerOkAsksAboutUnappliedEdits)
                                            << (Ask(kApplyEnabled) == 1 ? "on" : "off: the edit is gone");
     // Yes applies the edit, as it does for a profile button.
     ASSERT_TRUE(ClickFront(kBoxYes));
-    EXPECT_TRUE(WaitFor([&] { return KeyboardKeyA() == kSendsB; }, 60s));
+    EXPECT_TRUE(WaitFor([&] { return KeyboardKey(kSendsA) == kSendsB; }, 60s));
     EXPECT_TRUE(WaitFor([&] { return Ask(kProfileManagerOpen) == 0; }, 30s));
     Quit();
 }

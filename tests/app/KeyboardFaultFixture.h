@@ -23,6 +23,7 @@ constexpr int kMainMacroEdit = 1007;
 constexpr int kMainProfileManager = 1005;
 constexpr int kMainDefault = 1138;
 constexpr int kMainKeyA = 1058;
+constexpr int kMainKeyP = 1053;
 // Key editor and profile manager.
 constexpr int kDialogOk = 1;
 constexpr int kDialogCancel = 2;
@@ -170,10 +171,10 @@ protected:
         return WaitFor([&] { return Ask(kMessageBox) == kind; }, limit);
     }
 
-    // Remaps key A to B in the key editor, OK: the edit waits for Apply.
-    void RemapAToB()
+    // Remaps the key of this main window button to B in the key editor, OK: the edit waits for Apply.
+    void RemapToB(int keyButton)
     {
-        Click(m_app, kMainKeyA);
+        Click(m_app, keyButton);
         ASSERT_TRUE(WaitFor([&] { return Ask(kKeyEditorOpen) == 1; }, 30s));
         KeysToFront({"b"});
         ASSERT_TRUE(ClickFront(kDialogOk));
