@@ -650,8 +650,9 @@ TEST_F(ChaosE2E, ProgramSurvivesAndKeyboardMatchesItsStore)
         driver.SettleAndCompare();
     }
     std::printf("%s\n", driver.Summary().c_str());
-    EXPECT_EQ(driver.Failure(), "") << "seed " << settings.seed << "; the last steps:\n"
-                                    << driver.RecentActions();
+    if (driver.Stopped())
+        ADD_FAILURE() << driver.Failure() << "\nseed " << settings.seed << "; the last steps:\n"
+                      << driver.RecentActions();
 }
 
 } // namespace
