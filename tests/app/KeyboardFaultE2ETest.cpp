@@ -36,11 +36,17 @@ protected:
         return static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));
     }
 
-    // Answers OK boxes until none is open; then Apply when it is on.
-    void AcknowledgeAndApply()
+    // Answers OK boxes until none comes up.
+    void Acknowledge()
     {
         while (WaitForBox(kOkBox, 5s))
             ASSERT_TRUE(ClickFront(kBoxOk));
+    }
+
+    // Acknowledges what the program says; then Apply when it is on.
+    void AcknowledgeAndApply()
+    {
+        ASSERT_NO_FATAL_FAILURE(Acknowledge());
         if (Ask(kApplyEnabled) == 1)
             Click(m_app, kMainApply);
     }
@@ -58,12 +64,15 @@ TEST_F(KeyboardFaultE2E, MacroDeleteAnsweredAfterTheKeyboardLeftKeepsTheProgramA
     ASSERT_TRUE(WaitForBox(kYesNoBox));
 
     Ctl({"unplug"});
-    ASSERT_TRUE(WaitFor([&] { return Ask(kCount) == 0; }, 30s)) << "the program never saw the removal";
+    // A program may take the removal in at once or only after the question; either
+    // way the answer comes after the keyboard left.
+    WaitFor([&] { return Ask(kCount) == 0; }, 5s);
     ASSERT_EQ(Ask(kMessageBox), kYesNoBox) << "the question is still waiting for its answer";
     ASSERT_TRUE(ClickFront(kBoxYes));
 
     EXPECT_TRUE(WaitFor([&] { return Ask(kMessageBox) == 0 || !Alive(); }, 30s));
     ASSERT_TRUE(Alive() && Ask(kShown).has_value()) << "after Yes: " << Ending();
+    EXPECT_TRUE(WaitFor([&] { return Ask(kCount) == 0; }, 30s)) << "the program never saw the removal";
     Ctl({"plug"});
     EXPECT_TRUE(WaitFor([&] { return Ask(kCount) == 1; }, 30s));
     Quit();
@@ -106,9 +115,11 @@ TEST_F(KeyboardFaultE2E, EditAppliedWhileTheKeyboardLeftReachesItOnItsReturn)
     ASSERT_TRUE(WaitFor([&] { return ReportsReceived() >= 3; }, 60s, 5ms)) << "Apply sent nothing";
     Ctl({"unplug"});
     const std::size_t reportsAtRemoval = ReportsReceived();
-    ASSERT_TRUE(WaitFor([&] { return Ask(kCount) == 0; }, 60s)) << Ending();
-    // Back only once the Apply has given up: what it could not write stays unwritten.
+    // Back only once the Apply has given up, whatever it said was read, and the
+    // program saw the keyboard go: what it could not write stays unwritten.
     ASSERT_TRUE(WaitFor([&] { return Ask(kBusy) == 0; }, 120s)) << Ending();
+    ASSERT_NO_FATAL_FAILURE(Acknowledge());
+    ASSERT_TRUE(WaitFor([&] { return Ask(kCount) == 0; }, 60s)) << Ending();
     Ctl({"latency-us", "0"});
     Ctl({"plug"});
     ASSERT_TRUE(WaitFor([&] { return Ask(kCount) == 1; }, 60s)) << Ending();
