@@ -247,8 +247,10 @@ public:
         if (!m_plugged)
             Keyboard("plug");
         m_plugged = true;
-        if (!Until("the keyboard is back", [&] { return Ask(kCount) == 1; }) || !CloseEverything() ||
-            !Until("the upload ends", [&] { return Ask(kBusy) == 0; }))
+        // A program may hold the attach while a box is open: boxes close as the keyboard comes back.
+        if (!Until("the keyboard is back with every box and dialog closed",
+                   [&] { return CloseFrontWindow() && Ask(kCount) == 1; }) ||
+            !Until("the upload ends", [&] { return Ask(kBusy) == 0; }) || !CloseEverything())
             return;
         if (Ask(kApplyEnabled) == 1) {
             Note("apply (settled)");
@@ -535,28 +537,32 @@ private:
         WaitFor([&] { return Stopped() || Ask(kFront) != 0 || Ask(kMessageBox) != 0; }, 10s);
     }
 
-    // Answers boxes, cancels dialogs and closes popups until the main window is in front.
+    // Answers the box, cancels the dialog or closes the popup in front; true when
+    // the main window is in front with nothing over it.
+    bool CloseFrontWindow()
+    {
+        const std::optional<Moment> m = Observe();
+        if (!m)
+            return false;
+        if (m->popup != 0)
+            m_test.XDoTool({"key", "Escape"});
+        else if (m->box != 0)
+            m_test.ClickFront(m->box == kYesNoBox ? kBoxNo : kBoxOk);
+        else if (m->front == 2 && (m->editor != 0 || m->manager != 0))
+            m_test.ClickFront(kDialogCancel);
+        else if (m->front == 2 && !m_test.ClickFront(kUpdateCancel))
+            m_test.KeysToFront({"Escape"});
+        else if (m->front == 0)
+            ShowWindow();
+        else
+            return true;
+        std::this_thread::sleep_for(200ms);
+        return false;
+    }
+
     bool CloseEverything()
     {
-        return Until("every box and dialog closes", [&] {
-            const std::optional<Moment> m = Observe();
-            if (!m)
-                return false;
-            if (m->popup != 0)
-                m_test.XDoTool({"key", "Escape"});
-            else if (m->box != 0)
-                m_test.ClickFront(m->box == kYesNoBox ? kBoxNo : kBoxOk);
-            else if (m->front == 2 && (m->editor != 0 || m->manager != 0))
-                m_test.ClickFront(kDialogCancel);
-            else if (m->front == 2 && !m_test.ClickFront(kUpdateCancel))
-                m_test.KeysToFront({"Escape"});
-            else if (m->front == 0)
-                ShowWindow();
-            else
-                return true;
-            std::this_thread::sleep_for(200ms);
-            return false;
-        });
+        return Until("every box and dialog closes", [&] { return CloseFrontWindow(); });
     }
 
     bool MacrosExceedTheKeyboard()
