@@ -29,9 +29,9 @@ endfunction()
 # A GoogleTest executable registered with CTest. Tests run in their own
 # temporary HOME and XDG folders (see tests/run-isolated) and never touch the
 # user's own.
-#   tarvelon_add_gtest(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
+#   tarvelon_add_gtest(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [RUN_SERIAL])
 function(tarvelon_add_gtest)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "RUN_SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     tarvelon_target_defaults(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -49,9 +49,13 @@ function(tarvelon_add_gtest)
         string(REPLACE ";" "\\;" T_LABELS "${T_LABELS}")
         set(_label_property LABELS "${T_LABELS}")
     endif()
+    set(_serial_property)
+    if(T_RUN_SERIAL)
+        set(_serial_property RUN_SERIAL TRUE)
+    endif()
     gtest_discover_tests(${T_NAME}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${T_TIMEOUT} ${_label_property}
+        PROPERTIES TIMEOUT ${T_TIMEOUT} ${_label_property} ${_serial_property}
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 

@@ -132,6 +132,15 @@ QWidget* CBaseDialog::Control(int id) const
     return it == m_controls.end() ? nullptr : it->second;
 }
 
+std::vector<int> CBaseDialog::ControlIds() const
+{
+    std::vector<int> ids;
+    ids.reserve(m_controls.size());
+    for (const auto& entry : m_controls)
+        ids.push_back(entry.first);
+    return ids;
+}
+
 void CBaseDialog::OnCommand(int id)
 {
     if (id == 1) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 #include <QImage>
@@ -49,6 +50,8 @@ public:
     void AddControl(int id, QWidget* control);
     // The control registered under `id`, or nullptr.
     QWidget* Control(int id) const;
+    // The ids of every registered control, in ascending order.
+    std::vector<int> ControlIds() const;
 
     // The background and mask of the current opening (null after OK or Cancel).
     const QImage& Background() const { return m_background; }

@@ -47,12 +47,19 @@ constexpr int64_t kUpdateDialogOpen = 8;
 constexpr int64_t kPopupOpen = 9;
 constexpr int64_t kFileDialogOpen = 10;
 constexpr int64_t kKeyEditorOpen = 11;
-constexpr int64_t kSelectedSlot = 12;
+constexpr int64_t kMessageBox = 12; // 0 none, 1 an OK box, 2 a Yes/No box
+constexpr int64_t kBusy = 13;
+constexpr int64_t kFrontControlCount = 14;
+constexpr int64_t kFront = 15; // 0 a popup or nothing, 1 the main window, 2 another window
+constexpr int64_t kSelectedSlot = 16;
 // Plus a control id: the control's centre on the screen (x << 16 | y), -1 when hidden.
 constexpr int64_t kControlCentre = 100000;
 constexpr int64_t kProfileControlCentre = 200000;
 constexpr int64_t kUpdateControlCentre = 300000;
 constexpr int64_t kKeyEditorControlCentre = 400000;
+// Plus n: the id / the centre of the n-th control of the window that takes input now.
+constexpr int64_t kFrontControlId = 500000;
+constexpr int64_t kFrontControlCentre = 600000;
 
 class ProgramFixture : public ::testing::Test
 {
@@ -194,10 +201,10 @@ protected:
     }
 
     // Asks the running program about its state: one of the queries above.
-    std::optional<int64_t> Query(QProcess* p, int64_t what)
+    std::optional<int64_t> Query(QProcess* p, int64_t what, int timeoutMs = 3000)
     {
         return platform::SendToProcessWindow(static_cast<uint32_t>(p->processId()),
-                                             platform::WindowMessage{0x7E57, 0x54455354, what}, 3000);
+                                             platform::WindowMessage{0x7E57, 0x54455354, what}, timeoutMs);
     }
 
     static int Finish(QProcess* p, int ms = 20000)

@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPalette>
 #include <QThread>
 #include <QTimer>
@@ -455,10 +456,33 @@ int64_t CTarvelonDlg::TestQuery(int64_t what)
         return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) ? 1 : 0;
     case kQueryKeyEditorOpen:
         return m_compositeDlg && m_compositeDlg->isVisible() ? 1 : 0;
+    case kQueryMessageBox:
+        return OpenMessageBoxKind();
+    case kQueryBusy:
+        return m_session.Busy() ? 1 : 0;
+    case kQueryFrontControlCount:
+        return static_cast<int64_t>(FrontControls().size());
+    case kQueryFront:
+        if (const QWidget* front = FrontWindow())
+            return front == this ? 1 : 2;
+        return 0;
     case kQuerySelectedSlot:
         return m_session.SelectedSlot();
     default:
         break;
+    }
+    const auto centreOf = [](const QWidget* control) {
+        const QPoint centre = control->mapToGlobal(control->rect().center());
+        return (static_cast<int64_t>(centre.x()) << 16) | centre.y();
+    };
+    if (what >= kQueryFrontControlId && what < kQueryFrontControlCentre + 100000) {
+        const bool centre = what >= kQueryFrontControlCentre;
+        const auto n =
+            static_cast<std::size_t>(what - (centre ? kQueryFrontControlCentre : kQueryFrontControlId));
+        const std::vector<std::pair<int, QWidget*>> controls = FrontControls();
+        if (n >= controls.size())
+            return -1;
+        return centre ? centreOf(controls[n].second) : controls[n].first;
     }
     // The centre of a control on the screen, for a real pointer click: x << 16 | y;
     // -1 when the control does not exist or is not shown.
@@ -474,10 +498,47 @@ int64_t CTarvelonDlg::TestQuery(int64_t what)
         QWidget* control = dialog ? dialog->Control(static_cast<int>(what - first)) : nullptr;
         if (!control || !control->isVisible())
             return -1;
-        const QPoint centre = control->mapToGlobal(control->rect().center());
-        return (static_cast<int64_t>(centre.x()) << 16) | centre.y();
+        return centreOf(control);
     }
     return 0;
+}
+
+int64_t CTarvelonDlg::OpenMessageBoxKind() const
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (!box && window->isVisible())
+            box = qobject_cast<QMessageBox*>(window);
+    if (!box)
+        return 0;
+    return (box->standardButtons() & QMessageBox::Yes) ? 2 : 1;
+}
+
+QWidget* CTarvelonDlg::FrontWindow() const
+{
+    if (QApplication::activePopupWidget())
+        return nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return isVisible() && !isMinimized() ? const_cast<CTarvelonDlg*>(this) : nullptr;
+}
+
+std::vector<std::pair<int, QWidget*>> CTarvelonDlg::FrontControls() const
+{
+    std::vector<std::pair<int, QWidget*>> controls;
+    QWidget* front = FrontWindow();
+    const auto usable = [](const QWidget* control) { return control->isVisible() && control->isEnabled(); };
+    if (auto* dialog = qobject_cast<skin::CBaseDialog*>(front)) {
+        for (int id : dialog->ControlIds())
+            if (QWidget* control = dialog->Control(id); control && usable(control))
+                controls.emplace_back(id, control);
+    } else if (front) {
+        auto* box = qobject_cast<QMessageBox*>(front);
+        for (QAbstractButton* button : front->findChildren<QAbstractButton*>())
+            if (usable(button))
+                controls.emplace_back(box ? static_cast<int>(box->standardButton(button)) : 0, button);
+    }
+    return controls;
 }
 
 void CTarvelonDlg::OnCommand(int id)

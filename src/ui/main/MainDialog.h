@@ -15,6 +15,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QPixmap>
@@ -144,6 +145,13 @@ private:
 
     // Answers the test builds' state queries over the instance socket.
     int64_t TestQuery(int64_t what);
+    // 0 without an open message box, 1 for an OK box, 2 for a Yes/No box.
+    int64_t OpenMessageBoxKind() const;
+    // The window that takes input now: a modal window, else the main window when it is
+    // shown; null under a popup menu.
+    QWidget* FrontWindow() const;
+    // The controls of the window that takes input now, with their ids (see kQueryFrontControlCount).
+    std::vector<std::pair<int, QWidget*>> FrontControls() const;
     [[noreturn]] void EndStart(const std::string& why);
     void CreateControls();
     void SkinControls();

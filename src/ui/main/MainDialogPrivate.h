@@ -39,14 +39,28 @@ enum TestQueryKind : int64_t {
     kQueryPopupOpen = 9,
     kQueryFileDialogOpen = 10,
     kQueryKeyEditorOpen = 11,
+    // 0 when no message box is open, 1 for an OK box, 2 for a Yes/No box.
+    kQueryMessageBox = 12,
+    // The session is busy (an upload runs).
+    kQueryBusy = 13,
+    // How many controls the window that takes input now offers: a skinned dialog's
+    // shown, enabled registered controls in id order, another window's buttons;
+    // none under a popup menu or while nothing is shown.
+    kQueryFrontControlCount = 14,
+    // What takes input now: 0 a popup menu or nothing shown, 1 the main window, 2 another window.
+    kQueryFront = 15,
     // The slot the window shows.
-    kQuerySelectedSlot = 12,
+    kQuerySelectedSlot = 16,
     // Plus a control id: the control's centre on the screen, in the main window,
     // the profile manager or the update dialog.
     kQueryControlCentre = 100000,
     kQueryProfileControlCentre = 200000,
     kQueryUpdateControlCentre = 300000,
     kQueryKeyEditorControlCentre = 400000,
+    // Plus n: the id of that window's n-th control (a message box button's standard
+    // button, 0 for another window's button) / its centre; -1 past the last.
+    kQueryFrontControlId = 500000,
+    kQueryFrontControlCentre = 600000,
 };
 
 // Text colours of the profile manager button and the version label (0x00BBGGRR).
