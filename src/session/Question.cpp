@@ -6,7 +6,7 @@
 namespace tarvelon::session {
 
 std::optional<platform::PromptAnswer> Ask(platform::Prompt& prompt, const std::string& text,
-                           std::initializer_list<const ChangeCount*> watched)
+                                          std::initializer_list<const ChangeCount*> watched)
 {
     std::vector<uint64_t> before;
     before.reserve(watched.size());
@@ -14,8 +14,9 @@ std::optional<platform::PromptAnswer> Ask(platform::Prompt& prompt, const std::s
         before.push_back(count->Value());
     const platform::PromptAnswer answer = prompt.Show(text, "", platform::PromptButtons::YesNoDefaultNo);
     std::size_t i = 0;
-    const bool unchanged = std::all_of(watched.begin(), watched.end(),
-                                       [&](const ChangeCount* count) { return count->Value() == before[i++]; });
+    const bool unchanged = std::all_of(watched.begin(), watched.end(), [&](const ChangeCount* count) {
+        return count->Value() == before[i++];
+    });
     if (!unchanged)
         return std::nullopt;
     return answer;

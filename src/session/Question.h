@@ -28,6 +28,6 @@ private:
 // Shows a Yes/No question (No is the default button). nullopt when something
 // watched changed while the box was open.
 std::optional<platform::PromptAnswer> Ask(platform::Prompt& prompt, const std::string& text,
-                           std::initializer_list<const ChangeCount*> watched);
+                                          std::initializer_list<const ChangeCount*> watched);
 
 } // namespace tarvelon::session

@@ -577,9 +577,8 @@ TEST_F(MacroEditorTest, AnAnswerGivenAfterTheEditorClosedOrReloadedDoesNothing)
         access.store.CreateEmpty();
         SetKeyRecord(0, kA, keys::KEY_MACRO, 1);
         LoadStore({MakeMacro(u"one", 1, 1, {Press(kA, 10), Release(kA, 10)})});
-        const std::vector<std::string> namesAfter = c.name == std::string("closed")
-                                                        ? std::vector<std::string>{}
-                                                        : std::vector<std::string>{"one"};
+        const std::vector<std::string> namesAfter =
+            c.name == std::string("closed") ? std::vector<std::string>{} : std::vector<std::string>{"one"};
 
         prompt.WhileOpen([&](const std::string&) { c.underTheBox(); });
         prompt.QueueAnswer(PromptAnswer::Yes);

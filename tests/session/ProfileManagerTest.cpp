@@ -210,7 +210,9 @@ TEST_P(ManagerOkWithEditsTest, AsksAboutUnappliedEditsFirst)
 {
     const EditsCase& c = GetParam();
     const int keyA = keys::KeyToRecord(0x01E);
-    session->Edit([&](profiles::ProfileStore& store) { store.SetRecord(0, keyA, {keys::KEY_REMAP, 0, 0x030, 0, {}}); });
+    session->Edit([&](profiles::ProfileStore& store) {
+        store.SetRecord(0, keyA, {keys::KEY_REMAP, 0, 0x030, 0, {}});
+    });
     model->Open();
     model->SetTicked(1, true);
     if (c.keyboardLeaves)
@@ -228,18 +230,20 @@ TEST_P(ManagerOkWithEditsTest, AsksAboutUnappliedEditsFirst)
     const std::optional<profiles::ProfileStore> held =
         profiles::ReadStoreFromKeyboard(port, keys::BuiltInDefaultKeyMap(), texts);
     ASSERT_TRUE(held);
-    EXPECT_EQ(held->Record(0, keyA).type, c.answer == platform::PromptAnswer::Yes && c.closes
-                                               ? keys::KEY_REMAP
-                                               : keys::KEY_DEFAULT);
+    EXPECT_EQ(held->Record(0, keyA).type,
+              c.answer == platform::PromptAnswer::Yes && c.closes ? keys::KEY_REMAP : keys::KEY_DEFAULT);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ManagerOkWithEditsTest,
-    ::testing::Values(EditsCase{"YesApplies", platform::PromptAnswer::Yes, false, true,
-                                {keys::KEY_REMAP, 0, 0x030, 0, {}}},
-                      EditsCase{"NoDiscards", platform::PromptAnswer::No, false, true, {}},
-                      EditsCase{"KeyboardLeftUnderTheBox", platform::PromptAnswer::Yes, true, false,
-                                {keys::KEY_REMAP, 0, 0x030, 0, {}}}),
+    ::testing::Values(
+        EditsCase{"YesApplies", platform::PromptAnswer::Yes, false, true, {keys::KEY_REMAP, 0, 0x030, 0, {}}},
+        EditsCase{"NoDiscards", platform::PromptAnswer::No, false, true, {}},
+        EditsCase{"KeyboardLeftUnderTheBox",
+                  platform::PromptAnswer::Yes,
+                  true,
+                  false,
+                  {keys::KEY_REMAP, 0, 0x030, 0, {}}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ProfileManagerTest, SlotSwitchElsewhereTicksTheRowOrAsksWhenTheManagerHasEdits)

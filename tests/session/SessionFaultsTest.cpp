@@ -1,13 +1,12 @@
 // The session under the faults a user meets: the keyboard leaving during an
 // Apply, a restore or while a question is open, its events arriving during an
 // upload or a box, a slot write it refuses, a backup file it refuses.
-#include "session/KeyboardSession.h"
-
 #include "SessionFixture.h"
 #include "keys/KeyTable.h"
 #include "platform/ModalBoxes.h"
 #include "profiles/KeyboardPort.h"
 #include "profiles/KeyboardSync.h"
+#include "session/KeyboardSession.h"
 
 #include <algorithm>
 #include <fstream>
@@ -78,7 +77,10 @@ protected:
         return held->Record(0, kKeyA);
     }
 
-    bool Attached() { return PumpUntil([&] { return session->DeviceCount() == 1; }); }
+    bool Attached()
+    {
+        return PumpUntil([&] { return session->DeviceCount() == 1; });
+    }
 
     int settingsReloads = 0;
 };
@@ -207,7 +209,9 @@ TEST_P(MissedUploadTest, IsGivenToTheKeyboardWhenItComesBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Uploads, MissedUploadTest, ::testing::Values(Missed::Apply, Missed::Restore),
-                         [](const auto& param) { return param.param == Missed::Apply ? "Apply" : "Restore"; });
+                         [](const auto& param) {
+                             return param.param == Missed::Apply ? "Apply" : "Restore";
+                         });
 
 struct StaleCase
 {
