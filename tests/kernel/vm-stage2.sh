@@ -50,8 +50,9 @@ for case in "$TK_SRC"/tests/kernel/cases/*.sh; do
     chmod 755 "$work"
     start=$(uptime_s)
     # Each case in its own folder and session, and a hang is a failure (the
-    # limit is generous: a loaded host slows TCG several times over).
-    if (cd "$work" && TK_WORK=$work timeout 240 setsid bash "$case") > "$work/log" 2>&1; then
+    # limit is generous: a loaded host slows TCG several times over; longer
+    # runs, such as many rounds of the shared keyboard, set tk.case_seconds).
+    if (cd "$work" && TK_WORK=$work timeout "${TK_CASE_SECONDS:-240}" setsid bash "$case") > "$work/log" 2>&1; then
         verdict=PASS
         passed=$((passed + 1))
     else

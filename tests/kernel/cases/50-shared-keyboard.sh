@@ -5,7 +5,8 @@
 source "$TK_SRC/tests/kernel/vm-lib.sh"
 QUERY=$TK_BUILD/tests/tarvelon-query
 # TCG makes each process start slow; for more rounds run
-#   TARVELON_KERNEL_ARGS=tk.shared_rounds=100 tests/kernel/run-vm.sh build/dev shared
+#   TARVELON_KERNEL_VM_TIMEOUT=1500 TARVELON_KERNEL_ARGS="tk.shared_rounds=100 tk.case_seconds=1200" \
+#       tests/kernel/run-vm.sh build/dev shared
 ROUNDS=${TK_SHARED_ROUNDS:-4}
 
 # The active slot in the keyboard's information block (byte 10).
