@@ -2,6 +2,7 @@
 
 #include "app/PlatformInstanceOps.h"
 #include "app/TestHooks.h"
+#include "app/WindowHost.h"
 #include "platform/NamedMutex.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
@@ -13,6 +14,7 @@
 #include "profiles/UserFolder.h"
 #include "session/AutoSwitch.h"
 #include "session/KeyboardSession.h"
+#include "session/SessionModels.h"
 #include "skin/Language.h"
 #include "ui/main/MainDialog.h"
 #include "uikit/PopupTheme.h"
@@ -22,6 +24,24 @@
 #include <QApplication>
 
 namespace tarvelon::app {
+
+namespace {
+
+// Conditions the program cannot live without end it quietly: one line, exit code 0.
+int EndQuietly(const std::string& why)
+{
+    std::cerr << "Tarvelon: " << why << std::endl;
+    return 0;
+}
+
+bool ShapedWindowsOffered()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")) ||
+           platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+} // namespace
 
 CTarvelonApp::CTarvelonApp(std::vector<std::string> arguments) : m_arguments(std::move(arguments)) {}
 
@@ -67,21 +87,30 @@ int CTarvelonApp::Run(int& argc, char** argv)
         .prompt = *prompt,
         .startHidden = decision.startHidden,
     });
+    // The keyboard: the transport, the link and the first count. The first
+    // connection run waits until the tray icon it switches exists.
+    if (std::string error; !keyboard.Start(error))
+        return EndQuietly("cannot use the transport library: " + error);
+    if (!ShapedWindowsOffered())
+        return EndQuietly("this display offers no shaped windows");
 
     platform::AppProfile appProfile(*s.registry, kRegistryKeyName, kApplicationTitle);
     // The keyboard follows the application in front, where the desktop says which one that is.
     platform::FocusSourceResult focus =
         platform::MakeDesktopFocusSource(QGuiApplication::platformName().toStdString());
-    session::AutoSwitchRules switchRules(*s.registry);
-    if (!focus.source && switchRules.Read().enabled)
+    if (!focus.source && session::AutoSwitchRules(*s.registry).Read().enabled)
         std::cerr << "Tarvelon: automatic slot switching is not available: " << focus.unavailable << "\n";
-    const std::unique_ptr<session::SettleTimer> settleTimer = session::MakeQtSettleTimer();
-    const std::unique_ptr<session::SlotPort> slotPort = session::MakeSessionSlotPort(keyboard);
-    session::AutoSwitch autoSwitch(switchRules, focus.source.get(), *slotPort, *settleTimer);
-    keyboard.SetSlotWatch({
-        .handPicked = [&autoSwitch] { autoSwitch.OnHandPicked(); },
-        .editsSettled = [&autoSwitch] { autoSwitch.OnMayProceed(); },
-        .attached = [&autoSwitch] { autoSwitch.OnKeyboardAttached(); },
+    platform::QtFileDialogs fileDialogs;
+    session::SessionModels models({
+        .session = keyboard,
+        .texts = language,
+        .prompt = *prompt,
+        .shell = *shell,
+        .dialogs = fileDialogs,
+        .appProfile = appProfile,
+        .registry = *s.registry,
+        .packageFolder = s.paths.programFolder / "Package",
+        .focus = focus.source.get(),
     });
 
     auto window = std::make_unique<ui::CTarvelonDlg>(ui::CTarvelonDlg::Services{
@@ -92,17 +121,24 @@ int CTarvelonApp::Run(int& argc, char** argv)
         .prompt = *prompt,
         .shell = *shell,
         .session = keyboard,
-        .closeMutex = [&s] { s.instanceMutex.reset(); },
-        .appProfile = &appProfile,
-        .autoSwitch = &autoSwitch,
+        .models = models,
     });
-    // Conditions the program cannot live without end the process inside.
+    fileDialogs.SetParent(window.get());
+    // A skin the program cannot live without ends the process inside.
     window->InitDialog();
+    WindowHost host({
+        .window = *window,
+        .session = keyboard,
+        .closeMutex = [&s] { s.instanceMutex.reset(); },
+    });
+    // No taskbar button while hidden; the instance socket makes the window
+    // reachable by a second start.
+    host.Listen();
 
-    // The modal run is the life of the process; the window stays hidden until the Open action.
+    // The event loop is the life of the process; the window stays hidden until the Open action.
     const int result = application.exec();
+    host.Shutdown();
     window.reset();
-    keyboard.SetSlotWatch({});
     return result;
 }
 

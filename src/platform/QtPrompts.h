@@ -29,6 +29,8 @@ class QtFileDialogs : public FileDialogs
 {
 public:
     explicit QtFileDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
+    // The window the dialogs open over.
+    void SetParent(QWidget* parent) { m_parent = parent; }
     std::optional<std::string> OpenFile(const Options& options) override;
     std::optional<std::string> SaveFile(const Options& options) override;
 

@@ -35,13 +35,7 @@ public:
     explicit SessionSlotPort(KeyboardSession& session) : m_session(session) {}
     int ActiveSlot() const override { return m_session.ActiveSlot(); }
     bool KeyboardPresent() const override { return m_session.DeviceCount() > 0; }
-    bool MustWait() const override
-    {
-        const SessionHooks& hooks = m_session.Hooks();
-        const auto yes = [](const std::function<bool()>& hook) { return hook && hook(); };
-        return m_session.Busy() || m_session.ChangesPending() || yes(hooks.editorOpen) ||
-               yes(hooks.managerOpen) || yes(hooks.managerHasEdits);
-    }
+    bool MustWait() const override { return m_session.SwitchesHeld(); }
     void Switch(int slot) override { m_session.SwitchSlot(slot); }
 
 private:

@@ -91,6 +91,8 @@ bool CompositeEditor::Open(int blockOffset, uint16_t recordIndex, int buttonId)
     if (IsOpen())
         return false;
     ++m_openCount;
+    if (m_services.switches)
+        m_switchBlock.emplace(*m_services.switches, static_cast<SwitchBlocker&>(*this));
     m_blockOffset = blockOffset;
     m_recordIndex = recordIndex;
     m_buttonId = buttonId;
@@ -461,6 +463,7 @@ void CompositeEditor::CloseEditor()
     m_services.macroPage.Close();
     SetChanged(false);
     --m_openCount;
+    m_switchBlock.reset();
     m_page = CompositePage::SingleKey;
     m_capturedKey = 0;
     m_keyName.clear();

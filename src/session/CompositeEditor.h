@@ -8,10 +8,12 @@
 
 #include "keys/KeyRecord.h"
 #include "keys/KeyStroke.h"
+#include "session/SwitchBlock.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,7 +122,7 @@ struct ScreenPoint
 // right-below when none does. Centred on the screen in macro-edit mode.
 ScreenPoint PlaceEditor(DialogSize dialog, ScreenRect button, ScreenRect screen, bool macroEditMode);
 
-class CompositeEditor
+class CompositeEditor final : private SwitchBlocker
 {
 public:
     struct Services
@@ -130,6 +132,8 @@ public:
         const skin::TextLookup& texts;
         // The keyboard's active slot at the moment of the read or write.
         std::function<int()> activeSlot;
+        // Where the open editor holds slot switches back; null: nowhere.
+        SwitchGate* switches = nullptr;
     };
 
     explicit CompositeEditor(Services services);
@@ -208,6 +212,8 @@ public:
     std::function<void()> closed;
 
 private:
+    // It edits the active slot's records: no switch, undo or redo while open.
+    bool RefusesSwitch() const override { return true; }
     void Capture(uint16_t key);
     void SetChanged(bool changed);
     void Notify();
@@ -230,6 +236,7 @@ private:
     int m_functionSelection = 0;
     bool m_changed = false;
     CompositePage m_page = CompositePage::SingleKey;
+    std::optional<SwitchBlock> m_switchBlock;
 };
 
 } // namespace tarvelon::session

@@ -14,6 +14,7 @@
 #include "session/UiCalls.h"
 #include "skin/TextLookup.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <thread>
 
@@ -30,16 +31,10 @@ void Call(const F& hook, Args... args)
         hook(args...);
 }
 
-template <typename F>
-bool Ask(const F& hook)
-{
-    return hook && hook();
-}
-
 } // namespace
 
 KeyboardSession::KeyboardSession(SessionServices services)
-    : m_services(std::move(services)),
+    : m_services(std::move(services)), m_lighting(m_services.userPaths),
       m_context(std::make_unique<UiCalls>()), m_stores{m_profileStore, m_appliedStore, workingDataLock,
                                                        appliedDataLock}
 {
@@ -70,6 +65,7 @@ bool KeyboardSession::Start(std::string& error)
     m_port = std::make_unique<profiles::DeviceLinkPort>(*m_link);
     m_link->SetEvents(this);
     m_link->Start();
+    m_lighting.SetLink(m_link.get());
 
     ConnectionMonitor::Window& told = *this;
     m_monitor = std::make_unique<ConnectionMonitor>(*m_link, m_services.prompt, m_services.texts, told);
@@ -233,9 +229,31 @@ void KeyboardSession::SetChangesPending(bool pending)
         Call(m_slotWatch.editsSettled);
 }
 
-void KeyboardSession::OnSwitchBlockerClosed()
+void KeyboardSession::AddBlocker(SwitchBlocker& blocker)
 {
-    Call(m_slotWatch.editsSettled);
+    m_blockers.push_back(&blocker);
+}
+
+void KeyboardSession::RemoveBlocker(SwitchBlocker& blocker)
+{
+    std::erase(m_blockers, &blocker);
+    // Told after the closing dialog has finished its own work.
+    if (m_blockers.empty())
+        Post([this] {
+            if (m_blockers.empty())
+                Call(m_slotWatch.editsSettled);
+        });
+}
+
+bool KeyboardSession::SwitchesHeld() const
+{
+    return m_busy || m_changesPending || !m_blockers.empty();
+}
+
+bool KeyboardSession::StoreHeldByEditor() const
+{
+    return std::any_of(m_blockers.begin(), m_blockers.end(),
+                       [](const SwitchBlocker* b) { return b->RefusesSwitch(); });
 }
 
 void KeyboardSession::ShowBusy(bool busy)
@@ -264,9 +282,23 @@ int KeyboardSession::DeviceCount() const
 
 void KeyboardSession::RereadSlotView(int slot)
 {
-    Call(m_hooks.rereadLighting, slot);
-    Call(m_hooks.loadUserLightModes, slot);
-    Call(m_hooks.refreshLightingPanel);
+    m_lighting.ReadLighting(slot);
+    m_lighting.FillUserLightModeNames();
+    m_lighting.LoadUserLightMode();
+    LightingShown();
+}
+
+void KeyboardSession::LightingShown()
+{
+    m_lighting.RefreshLightingPanel();
+    if (m_view)
+        m_view->LightingChanged();
+}
+
+void KeyboardSession::ReloadLighting()
+{
+    m_lighting.ReadLighting(m_selectedSlot);
+    LightingShown();
 }
 
 void KeyboardSession::SelectProfile(int slot)
@@ -276,7 +308,11 @@ void KeyboardSession::SelectProfile(int slot)
     Call(m_slotWatch.handPicked);
     m_selectedSlot = slot;
     RereadSlotView(slot);
-    Call(m_hooks.leavePerKeyColourMode, slot);
+    if (m_lighting.PerKeyColourMode()) {
+        m_lighting.LeavePerKeyColourMode();
+        if (m_view)
+            m_view->LightingChanged();
+    }
     if (!m_port || m_port->ReadActiveProfile() == slot)
         return;
     if (SwitchSlot(slot) == 0)
@@ -291,13 +327,14 @@ int KeyboardSession::SwitchSlot(int slot)
 {
     if (slot >= kSlotCount)
         slot = 0;
-    if (Ask(m_hooks.editorOpen)) {
+    if (StoreHeldByEditor()) {
         m_services.prompt.Show(m_services.texts.Text("PROFILE_SEELCT_PROMPT2"), "",
                                platform::PromptButtons::Ok);
         return 0;
     }
-    const bool managerOpen = Ask(m_hooks.managerOpen);
-    if (Ask(m_hooks.managerHasEdits) || m_changesPending) {
+    const bool blockerEdits = std::any_of(m_blockers.begin(), m_blockers.end(),
+                                          [](const SwitchBlocker* b) { return b->HasUnappliedEdits(); });
+    if (blockerEdits || m_changesPending) {
         if (!m_asking) {
             if (!AskAboutEdits())
                 return 0;
@@ -307,8 +344,9 @@ int KeyboardSession::SwitchSlot(int slot)
     } else {
         if (m_link)
             m_link->SetActiveProfile(slot);
-        if (managerOpen && slot >= 0)
-            Call(m_hooks.managerFollowSlot, slot);
+        if (slot >= 0)
+            for (SwitchBlocker* blocker : std::vector(m_blockers))
+                blocker->FollowSlot(slot);
     }
     m_changes.Advance();
     // Steps are store-wide; after a switch they would touch a slot no longer shown.
@@ -546,7 +584,7 @@ bool KeyboardSession::CanRedo() const
 
 bool KeyboardSession::Undo()
 {
-    if (m_busy || Ask(m_hooks.editorOpen) || !m_history.Undo())
+    if (m_busy || StoreHeldByEditor() || !m_history.Undo())
         return false;
     FollowHistory();
     return true;
@@ -554,7 +592,7 @@ bool KeyboardSession::Undo()
 
 bool KeyboardSession::Redo()
 {
-    if (m_busy || Ask(m_hooks.editorOpen) || !m_history.Redo())
+    if (m_busy || StoreHeldByEditor() || !m_history.Redo())
         return false;
     FollowHistory();
     return true;
@@ -570,8 +608,11 @@ void KeyboardSession::RestoreDefault()
     // A slot the keyboard cannot name has no keys to clear and nothing to apply.
     if (!ResetSlotKeys())
         return;
-    if (Ask(m_hooks.perKeyColourMode))
-        Call(m_hooks.lightingDefaults, m_selectedSlot);
+    if (m_lighting.PerKeyColourMode()) {
+        m_lighting.LightingDefaults();
+        if (m_view)
+            m_view->LightingChanged();
+    }
     if (m_view)
         m_view->ReportRateFacesReset();
     Commit();
@@ -604,13 +645,16 @@ void KeyboardSession::OnAttached()
         if (m_view)
             m_view->SelectedSlotChanged(active);
     }
-    Call(m_hooks.rereadLighting, m_selectedSlot);
+    m_lighting.ReadLighting(m_selectedSlot);
     // An attach opens a write group before the user light mode names are read.
     if (m_link)
         m_link->CmdBeginWrite();
-    Call(m_hooks.loadUserLightModes, m_selectedSlot);
-    Call(m_hooks.refreshLightingPanel);
-    Call(m_hooks.markBaseColourKeys);
+    m_lighting.FillUserLightModeNames();
+    m_lighting.LoadUserLightMode();
+    LightingShown();
+    // The per-slot colour marks of the key grid.
+    if (m_lighting.HasUserLightModes())
+        m_lighting.MarkBaseColourKeys();
     // The check mark follows the keyboard's slot.
     RebuildProfileMenu();
     if (owed && m_changesPending)
@@ -639,7 +683,7 @@ void KeyboardSession::OnChangedElsewhere(unsigned changes)
             m_view->SelectedSlotChanged(active);
         RereadSlotView(active);
     } else if (changes & kChangedLighting) {
-        Call(m_hooks.deviceSettingsChanged);
+        ReloadLighting();
     }
     {
         std::lock_guard lock(workingDataLock);
@@ -647,6 +691,23 @@ void KeyboardSession::OnChangedElsewhere(unsigned changes)
             m_view->GridChanged();
     }
     RebuildProfileMenu();
+}
+
+void KeyboardSession::NoteChangedElsewhere(unsigned changes)
+{
+    m_outsideChanges |= changes & kAllOutsideChanges;
+    if (m_outsideQueued || m_outsideChanges == 0)
+        return;
+    m_outsideQueued = true;
+    PostKeyboardEvent([this] {
+        m_outsideQueued = false;
+        {
+            std::lock_guard lock(m_sendMutex);
+            if (m_stopping)
+                return;
+        }
+        OnChangedElsewhere(std::exchange(m_outsideChanges, 0u));
+    });
 }
 
 void KeyboardSession::OnDetached()
@@ -694,7 +755,7 @@ void KeyboardSession::OnSettingsChanged()
         m_settingsChangeQueued = true;
         PostKeyboardEvent([this] {
             m_settingsChangeQueued = false;
-            Call(m_hooks.deviceSettingsChanged);
+            ReloadLighting();
         });
     });
 }

@@ -15,6 +15,7 @@
 
 #include "device/DeviceLink.h"
 #include "device/Transport.h"
+#include "lighting/LightingModel.h"
 #include "profiles/BackupRestore.h"
 #include "profiles/ProfileStore.h"
 #include "profiles/StoreFile.h"
@@ -24,6 +25,7 @@
 #include "session/Question.h"
 #include "session/StoreAccess.h"
 #include "session/StoreHistory.h"
+#include "session/SwitchBlock.h"
 
 #include <condition_variable>
 #include <deque>
@@ -31,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace tarvelon::platform {
 class Prompt;
@@ -74,34 +77,8 @@ public:
     virtual void BusyChanged(bool busy) = 0;
     // Default puts the report-rate buttons back to their first face (nothing is sent).
     virtual void ReportRateFacesReset() = 0;
-};
-
-// Places where the key editor, the lighting panel and the profile manager take
-// part in the session's operations. Empty functions do nothing (or answer no).
-struct SessionHooks
-{
-    // The composite editor is open: no slot switch.
-    std::function<bool()> editorOpen;
-    // The profile manager is open / has unapplied edits / follows a slot switch
-    // (ticks the slot's row and disables its Apply).
-    std::function<bool()> managerOpen;
-    std::function<bool()> managerHasEdits;
-    std::function<void(int slot)> managerFollowSlot;
-    // Re-reads the lighting records of all slots and the slot's per-key colour flag.
-    std::function<void(int slot)> rereadLighting;
-    // Refills the slot's user light mode names (when the keyboard lists that mode).
-    std::function<void(int slot)> loadUserLightModes;
-    std::function<void()> refreshLightingPanel;
-    // Leaves per-key colour mode for the slot when it is on.
-    std::function<void(int slot)> leavePerKeyColourMode;
-    // Per-key colour mode is on for the selected slot.
-    std::function<bool()> perKeyColourMode;
-    // The lighting defaults of the slot (Default while per-key colour mode is on).
-    std::function<void(int slot)> lightingDefaults;
-    // The per-slot colour marks of the key grid, after an attach.
-    std::function<void()> markBaseColourKeys;
-    // The keyboard changed its settings by itself.
-    std::function<void()> deviceSettingsChanged;
+    // The lighting model's panel or key tints changed.
+    virtual void LightingChanged() = 0;
 };
 
 // Who follows the session's slot changes besides its view (automatic
@@ -130,6 +107,7 @@ struct SessionServices
 };
 
 class KeyboardSession final : public StoreAccess,
+                              public SwitchGate,
                               private device::LinkEvents,
                               private ConnectionMonitor::Window
 {
@@ -140,11 +118,14 @@ public:
     KeyboardSession& operator=(const KeyboardSession&) = delete;
 
     void SetView(SessionView* view) { m_view = view; }
-    SessionHooks& Hooks() { return m_hooks; }
-    const SessionHooks& Hooks() const { return m_hooks; }
     void SetSlotWatch(SlotWatch watch) { m_slotWatch = std::move(watch); }
-    // The editor or the profile manager closed: a switch that waited for it may go ahead.
-    void OnSwitchBlockerClosed();
+    // SwitchGate: the key editor and the profile manager while they are open.
+    void AddBlocker(SwitchBlocker& blocker) override;
+    void RemoveBlocker(SwitchBlocker& blocker) override;
+    // A switch must wait: an upload runs, edits are unapplied or a blocker is open.
+    bool SwitchesHeld() const;
+    // An open blocker refuses switches, undo and redo (the key editor).
+    bool StoreHeldByEditor() const;
 
     // Binds the transport, starts the link and takes the first keyboard count.
     // False (with why) when the transport cannot be used: the program cannot
@@ -220,6 +201,16 @@ public:
     // except that unapplied edits stay as they are, still pending. A slot set
     // from outside holds like one picked by hand.
     void OnChangedElsewhere(unsigned changes);
+    // A notice from another program: answered at once, followed like a
+    // keyboard event (after an upload or an open box); several notices in a
+    // row make one re-read.
+    void NoteChangedElsewhere(unsigned changes);
+
+    // --- the lighting of the selected slot ---
+    lighting::LightingModel& Lighting() { return m_lighting; }
+    // Reads the selected slot's lighting again and redraws the panel (the
+    // keyboard changed its settings, or the language changed the mode names).
+    void ReloadLighting();
 
     // --- state for the view ---
     int SelectedSlot() const { return m_selectedSlot; }
@@ -280,11 +271,12 @@ private:
     void TellOutcome(profiles::UploadOutcome outcome);
     void SetTrayIcon(int iconId);
     // Runs operation with the services of the profile code; on a worker, the
-    // hooks that reach the view stay empty.
+    // calls that reach the view stay empty.
     template <typename F>
     auto WithServices(bool onWorker, F&& operation);
     // Runs the lighting steps of a selection for slot.
     void RereadSlotView(int slot);
+    void LightingShown();
     void ShowBusy(bool busy);
     // The unsaved-edits question and its answer; false when the answer came too late to count.
     bool AskAboutEdits();
@@ -292,7 +284,10 @@ private:
     void FollowHistory();
 
     SessionServices m_services;
-    SessionHooks m_hooks;
+    lighting::LightingModel m_lighting;
+    std::vector<SwitchBlocker*> m_blockers;
+    unsigned m_outsideChanges = 0;
+    bool m_outsideQueued = false;
     SlotWatch m_slotWatch;
     SessionView* m_view = nullptr;
     // Lives on the UI thread: calls from other threads run there.

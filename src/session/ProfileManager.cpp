@@ -36,16 +36,10 @@ ProfileRow RowFor(const fs::path& file)
 
 ProfileManagerModel::ProfileManagerModel(Services services) : m_services(std::move(services)) {}
 
-void ProfileManagerModel::InstallHooks(SessionHooks& hooks)
-{
-    hooks.managerOpen = [this] { return IsOpen(); };
-    hooks.managerHasEdits = [this] { return IsOpen() && m_applyEnabled; };
-    hooks.managerFollowSlot = [this](int slot) { FollowSlot(slot); };
-}
-
 void ProfileManagerModel::Open()
 {
-    ++m_openCount;
+    if (++m_openCount == 1)
+        m_switchBlock.emplace(m_services.session, static_cast<SwitchBlocker&>(*this));
     // Each opening starts from the slots: rows added earlier do not come back.
     m_rows.clear();
     const fs::path storeFile = profiles::StoreFilePath(m_services.userPaths);
@@ -69,8 +63,8 @@ bool ProfileManagerModel::Ok()
 void ProfileManagerModel::Cancel()
 {
     m_applyEnabled = false;
-    if (m_openCount > 0)
-        --m_openCount;
+    if (m_openCount > 0 && --m_openCount == 0)
+        m_switchBlock.reset();
     Changed();
 }
 

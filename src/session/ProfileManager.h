@@ -6,8 +6,10 @@
 
 #include "platform/Prompts.h"
 #include "profiles/UserFolder.h"
+#include "session/SwitchBlock.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,6 @@ class TextLookup;
 namespace tarvelon::session {
 
 class KeyboardSession;
-struct SessionHooks;
 
 inline constexpr const char* kProfilesSection = "PROFILES";
 
@@ -32,7 +33,7 @@ struct ProfileRow
     bool ticked = false;
 };
 
-class ProfileManagerModel
+class ProfileManagerModel final : private SwitchBlocker
 {
 public:
     struct Services
@@ -45,9 +46,6 @@ public:
     };
 
     explicit ProfileManagerModel(Services services);
-
-    // Lets the slot switch see this dialog (open, unapplied edits, follow a slot).
-    void InstallHooks(SessionHooks& hooks);
 
     // The dialog opens: the open counter goes up, the list is rebuilt from the
     // three slots with the active one ticked, Apply goes off.
@@ -73,7 +71,7 @@ public:
     bool Apply();
 
     // A slot switch made elsewhere: tick that row, Apply off.
-    void FollowSlot(int slot);
+    void FollowSlot(int slot) override;
 
     const std::vector<ProfileRow>& Rows() const { return m_rows; }
     int TickedRow() const; // -1 when none
@@ -85,6 +83,9 @@ public:
     std::function<void()> changed;
 
 private:
+    // While open it holds automatic switches back; a switch asks about its edits first.
+    bool RefusesSwitch() const override { return false; }
+    bool HasUnappliedEdits() const override { return IsOpen() && m_applyEnabled; }
     void AppendRow(const std::string& path);
     void SetApplyEnabled(bool enabled);
     void Changed();
@@ -93,6 +94,7 @@ private:
     std::vector<ProfileRow> m_rows;
     bool m_applyEnabled = false;
     int m_openCount = 0;
+    std::optional<SwitchBlock> m_switchBlock;
 };
 
 } // namespace tarvelon::session

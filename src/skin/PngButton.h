@@ -34,6 +34,10 @@ struct FaceSurfaces
 // Text colours in the platform's 0x00BBGGRR form, in Face order.
 using FaceColours = std::array<uint32_t, kFaceCount>;
 
+// The face the skin's captions are drawn in, and the version label's.
+inline constexpr const char* kSkinFont = "Arial Unicode MS";
+inline constexpr const char* kVersionFont = "Verdana Unicode MS";
+
 class CPngButton : public QAbstractButton
 {
     Q_OBJECT

@@ -36,22 +36,27 @@ class KeyboardSessionTest : public SessionFixture
 protected:
     KeyboardSessionTest()
     {
-        StartSession([this](SessionHooks& h) { RecordHooks(h); });
-        hooks.clear();
+        StartSession();
+        // Each redraw of the lighting panel, with the slot the lighting model read.
+        view.lightingChanged = [this] {
+            lighting.push_back("lighting " + std::to_string(session->Lighting().SelectedSlot()));
+        };
     }
 
-    void RecordHooks(SessionHooks& h)
+    // Write groups still open (begun, not ended) when the keyboard received the
+    // first report of `code`; without one, at the end of the log.
+    int OpenGroupsAt(std::optional<device::CommandCode> code = std::nullopt) const
     {
-        h.editorOpen = [this] { return editorOpen; };
-        h.rereadLighting = [this](int slot) { hooks.push_back("reread " + std::to_string(slot)); };
-        h.loadUserLightModes = [this](int slot) {
-            hooks.push_back("user modes " + std::to_string(slot));
-            beginWritesAtNames.push_back(keyboard.Count(device::CommandCode::BeginWrite));
-        };
-        h.refreshLightingPanel = [this] { hooks.push_back("panel"); };
-        h.leavePerKeyColourMode = [this](int slot) {
-            hooks.push_back("leave per-key " + std::to_string(slot));
-        };
+        int open = 0;
+        for (const vkbd::LogEntry& e : keyboard.model.Log()) {
+            if (code && e.command == static_cast<uint8_t>(*code))
+                break;
+            if (e.command == static_cast<uint8_t>(device::CommandCode::BeginWrite))
+                ++open;
+            else if (e.command == static_cast<uint8_t>(device::CommandCode::EndWrite))
+                --open;
+        }
+        return open;
     }
 
     // An edit of key A in the first slot, not yet applied.
@@ -62,10 +67,8 @@ protected:
         session->SetChangesPending(true);
     }
 
-    std::vector<std::string> hooks;
-    // Begin-write reports the keyboard had received when the user light mode names were read.
-    std::vector<int> beginWritesAtNames;
-    bool editorOpen = false;
+    std::vector<std::string> lighting;
+    TestBlocker editor{true};
 };
 
 TEST_F(KeyboardSessionTest, AttachFollowsTheKeyboardsSlot)
@@ -82,14 +85,15 @@ TEST_F(KeyboardSessionTest, AttachFollowsTheKeyboardsSlot)
     EXPECT_TRUE(session->Menu().Items()[0].checked);
     EditKeyA();
     keyboard.model.ClearLog();
-    beginWritesAtNames.clear();
     session->OnAttached();
 
     EXPECT_EQ(session->SelectedSlot(), 2);
     EXPECT_EQ(view.calls, (std::vector<std::string>{"detached", "selected 2"}));
-    EXPECT_EQ(hooks, (std::vector<std::string>{"reread 2", "user modes 2", "panel"}));
-    // The write group opened before the names were read, as the attach does it.
-    EXPECT_EQ(beginWritesAtNames, (std::vector<int>{1}));
+    EXPECT_EQ(lighting, (std::vector<std::string>{"lighting 2"}));
+    // The attach's write group opened before the user light mode's key colours
+    // went to the keyboard (in a group of their own), and stays open.
+    EXPECT_EQ(OpenGroupsAt(device::CommandCode::WriteKeyColors), 2);
+    EXPECT_EQ(OpenGroupsAt(), 1);
     EXPECT_TRUE(session->Menu().Items()[4].checked);
     // The store is the keyboard's again: the unapplied edit is gone, Apply off.
     EXPECT_FALSE(session->ChangesPending());
@@ -106,10 +110,12 @@ TEST_F(KeyboardSessionTest, ASlotSetElsewhereIsFollowedWithoutAWriteGroup)
     EXPECT_EQ(session->SelectedSlot(), 2);
     EXPECT_EQ(session->ActiveSlot(), 2);
     EXPECT_EQ(view.calls, (std::vector<std::string>{"selected 2"}));
-    EXPECT_EQ(hooks, (std::vector<std::string>{"reread 2", "user modes 2", "panel"}));
+    EXPECT_EQ(lighting, (std::vector<std::string>{"lighting 2"}));
     EXPECT_TRUE(session->Menu().Items()[4].checked);
-    // Unlike an attach, nothing is written: the other program is done with the keyboard.
-    EXPECT_EQ(keyboard.Count(device::CommandCode::BeginWrite), 0);
+    // Unlike an attach, the session opens no write group of its own: the other
+    // program is done with the keyboard. The lighting's writes close theirs.
+    EXPECT_EQ(OpenGroupsAt(device::CommandCode::WriteKeyColors), 1);
+    EXPECT_EQ(OpenGroupsAt(), 0);
 }
 
 TEST_F(KeyboardSessionTest, KeyMapsChangedElsewhereAreReadAgainUnlessEditsArePending)
@@ -139,10 +145,8 @@ TEST_F(KeyboardSessionTest, KeyMapsChangedElsewhereAreReadAgainUnlessEditsArePen
 
 TEST_F(KeyboardSessionTest, LightingChangedElsewhereReloadsThePanel)
 {
-    int reloads = 0;
-    session->Hooks().deviceSettingsChanged = [&] { ++reloads; };
     session->OnChangedElsewhere(kChangedLighting);
-    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(lighting, (std::vector<std::string>{"lighting 0"}));
     EXPECT_EQ(session->SelectedSlot(), 0);
 }
 
@@ -161,8 +165,8 @@ TEST_P(ProfileButtonTest, RereadsTheLightingAndSwitchesOnlyToAnotherSlot)
     const ButtonCase& c = GetParam();
     session->SelectProfile(c.pressed);
     const std::string n = std::to_string(c.pressed);
-    EXPECT_EQ(hooks,
-              (std::vector<std::string>{"reread " + n, "user modes " + n, "panel", "leave per-key " + n}));
+    // The lighting of the pressed slot is read and drawn; per-key colour mode was off.
+    EXPECT_EQ(lighting, (std::vector<std::string>{"lighting " + n}));
     EXPECT_EQ(session->SelectedSlot(), c.pressed);
     EXPECT_EQ(keyboard.model.ActiveSlot(), c.pressed);
     EXPECT_EQ(keyboard.Count(device::CommandCode::WriteInfo), c.switches ? 1 : 0);
@@ -229,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, PendingEditsTest,
 
 TEST_F(KeyboardSessionTest, AnOpenEditorRefusesTheSwitch)
 {
-    editorOpen = true;
+    const SwitchBlock open(*session, editor);
     session->SelectProfile(2);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"text:PROFILE_SEELCT_PROMPT2"}));
     EXPECT_EQ(keyboard.model.ActiveSlot(), 0);
@@ -433,16 +437,14 @@ TEST_F(KeyboardSessionTest, AutomaticSwitchingGoesThroughTheSessionWithoutAsking
     EXPECT_TRUE(Shown().empty());
 
     // The profile manager open: the switch waits, and goes ahead once it closes.
-    bool managerOpen = true;
-    session->Hooks().managerOpen = [&] { return managerOpen; };
+    TestBlocker manager{false};
+    auto open = std::make_optional<SwitchBlock>(*session, manager);
     focus.MoveTo(game);
     ASSERT_TRUE(settled());
     EXPECT_EQ(session->ActiveSlot(), 0);
-    managerOpen = false;
-    session->OnSwitchBlockerClosed();
+    open.reset();
     EXPECT_TRUE(PumpUntil([&] { return session->ActiveSlot() == 2; }));
     EXPECT_TRUE(Shown().empty());
-    session->Hooks().managerOpen = {};
     session->SetSlotWatch({});
 }
 

@@ -21,15 +21,13 @@ protected:
         : registry(fs::path(std::getenv("XDG_CONFIG_HOME")) / ("registry" + std::to_string(++run) + ".reg")),
           profile(registry, "Tarvelon_Morvane", "Tarvelon")
     {
-        StartSession([this](SessionHooks& hooks) {
-            model = std::make_unique<ProfileManagerModel>(ProfileManagerModel::Services{
-                .session = *session,
-                .dialogs = dialogs,
-                .registry = profile,
-                .userPaths = paths,
-                .texts = texts,
-            });
-            model->InstallHooks(hooks);
+        StartSession();
+        model = std::make_unique<ProfileManagerModel>(ProfileManagerModel::Services{
+            .session = *session,
+            .dialogs = dialogs,
+            .registry = profile,
+            .userPaths = paths,
+            .texts = texts,
         });
     }
 

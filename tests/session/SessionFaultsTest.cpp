@@ -35,17 +35,7 @@ uint8_t Code(CommandCode code)
 class SessionFaultsTest : public SessionFixture
 {
 protected:
-    SessionFaultsTest()
-    {
-        StartSession([this](SessionHooks& hooks) {
-            // What a lighting reload sends: its own write group.
-            hooks.deviceSettingsChanged = [this] {
-                ++settingsReloads;
-                session->Link()->CmdBeginWrite();
-                session->Link()->CmdEndWrite();
-            };
-        });
-    }
+    SessionFaultsTest() { StartSession(); }
 
     ~SessionFaultsTest() override { keyboard.beforeReport = {}; }
 
@@ -81,8 +71,6 @@ protected:
     {
         return PumpUntil([&] { return session->DeviceCount() == 1; });
     }
-
-    int settingsReloads = 0;
 };
 
 TEST_F(SessionFaultsTest, KeyboardEventsDuringAnUploadWaitForItsEnd)
@@ -98,18 +86,26 @@ TEST_F(SessionFaultsTest, KeyboardEventsDuringAnUploadWaitForItsEnd)
     };
     EXPECT_TRUE(session->Commit());
     ASSERT_TRUE(raised);
-    ASSERT_TRUE(PumpUntil([&] { return session->Bank() == 1 && settingsReloads == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return session->Bank() == 1 && view.lightingRedraws == 1; }));
 
     // The bank change reached the view after the upload, not inside it.
     EXPECT_EQ(view.calls, (std::vector<std::string>{"busy", "idle", "bank 1"}));
-    // The reload's write group came after the upload's, not inside it.
-    std::vector<uint8_t> frames;
-    for (const vkbd::LogEntry& e : keyboard.model.Log())
-        if (e.command == Code(CommandCode::BeginWrite) || e.command == Code(CommandCode::EndWrite))
-            frames.push_back(e.command);
-    const std::vector<uint8_t> expected{Code(CommandCode::BeginWrite), Code(CommandCode::EndWrite),
-                                        Code(CommandCode::BeginWrite), Code(CommandCode::EndWrite)};
-    EXPECT_EQ(frames, expected);
+    // The reload's write groups came after the upload's, not inside it: no
+    // group opens inside another, and the upload's writes all lie in the first.
+    int open = 0;
+    int groups = 0;
+    for (const vkbd::LogEntry& e : keyboard.model.Log()) {
+        if (e.command == Code(CommandCode::BeginWrite)) {
+            EXPECT_EQ(open++, 0) << "a write group inside another";
+            ++groups;
+        } else if (e.command == Code(CommandCode::EndWrite)) {
+            --open;
+        } else if (e.command == Code(CommandCode::WriteKeyMap) ||
+                   e.command == Code(CommandCode::WriteMacros)) {
+            EXPECT_EQ(groups, 1) << "an upload write outside the upload's group";
+        }
+    }
+    EXPECT_GT(groups, 1) << "the reload wrote nothing";
 }
 
 // While the box that reports an upload's outcome is open, its event loop runs:

@@ -97,7 +97,7 @@ private:
     device::InProcessTransport m_cable;
 };
 
-// Records what the session told its view, and the hooks it ran, in order.
+// Records what the session told its view, in order.
 class RecordingView : public SessionView
 {
 public:
@@ -112,12 +112,33 @@ public:
     void Detached() override { calls.push_back("detached"); }
     void BusyChanged(bool busy) override { calls.push_back(busy ? "busy" : "idle"); }
     void ReportRateFacesReset() override { calls.push_back("report rate faces"); }
+    void LightingChanged() override
+    {
+        ++lightingRedraws;
+        if (lightingChanged)
+            lightingChanged();
+    }
 
     std::vector<std::string> calls;
     int gridRedraws = 0;
     int menuChanges = 0;
     int trayIcon = 0;
+    int lightingRedraws = 0;
     bool applyEnabled = false;
+    // Runs at each lighting redraw: what the session had done by then.
+    std::function<void()> lightingChanged;
+};
+
+// An open dialog that holds slot switches back, as the key editor (refuses
+// them) or the profile manager (follows them) does.
+class TestBlocker final : public SwitchBlocker
+{
+public:
+    explicit TestBlocker(bool refuses) : m_refuses(refuses) {}
+    bool RefusesSwitch() const override { return m_refuses; }
+
+private:
+    bool m_refuses;
 };
 
 // A slot's 480-byte key map travels in reports of up to 56 bytes.
@@ -126,8 +147,8 @@ inline constexpr int kReportsPerKeyMap = (480 + 55) / 56;
 class SessionFixture : public ::testing::Test
 {
 protected:
-    // A session on the firmware model, started and attached; installHooks runs before the start.
-    void StartSession(const std::function<void(SessionHooks&)>& installHooks = {})
+    // A session on the firmware model, started and attached.
+    void StartSession()
     {
         TestApp();
         static int run = 0;
@@ -149,8 +170,6 @@ protected:
             .startHidden = true,
         });
         session->SetView(&view);
-        if (installHooks)
-            installHooks(session->Hooks());
         std::string error;
         EXPECT_TRUE(session->Start(error)) << error;
         session->SetInitDone();
@@ -158,6 +177,7 @@ protected:
         EXPECT_TRUE(testing::PumpUntil(
             [&] { return session->DeviceCount() == 1 && view.trayIcon == kIconConnected; }));
         view.calls.clear();
+        view.lightingRedraws = 0;
         keyboard.model.ClearLog();
     }
 

@@ -22,17 +22,14 @@ const keys::KeyRecord kAtoB{keys::KEY_REMAP, 0, 0x030, 0, {}};
 class UndoTest : public SessionFixture
 {
 protected:
-    UndoTest()
-    {
-        StartSession([this](SessionHooks& h) { h.editorOpen = [this] { return editorOpen; }; });
-    }
+    UndoTest() { StartSession(); }
 
     void RemapA()
     {
         session->Edit([](profiles::ProfileStore& store) { store.SetRecord(0, kKeyA, kAtoB); });
     }
 
-    bool editorOpen = false;
+    TestBlocker editor{true};
 };
 
 struct StepCase
@@ -158,10 +155,11 @@ TEST_F(UndoTest, AReloadOrASwitchDropsTheSteps)
 TEST_F(UndoTest, NothingIsUndoneWhileTheEditorIsOpen)
 {
     RemapA();
-    editorOpen = true;
-    EXPECT_FALSE(session->Undo());
-    EXPECT_EQ(Record(0, kKeyA), kAtoB);
-    editorOpen = false;
+    {
+        const SwitchBlock open(*session, editor);
+        EXPECT_FALSE(session->Undo());
+        EXPECT_EQ(Record(0, kKeyA), kAtoB);
+    }
     EXPECT_TRUE(session->Undo());
 }
 

@@ -107,7 +107,7 @@ TEST_F(ChildDialogsTest, ProfileManagerListsTheSlotsAddsAFileAndCancels)
 {
     window->OpenAction();
     window->OnCommand(ID_PROFILE_MANAGER);
-    CTarvelon_DlgProfile* dialog = window->ProfileDialog();
+    CTarvelon_DlgProfile* dialog = window->Dialogs()->ProfileDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
     uikit::CReportCtrl* list = dialog->List();
@@ -126,7 +126,7 @@ TEST_F(ChildDialogsTest, ProfileManagerListsTheSlotsAddsAFileAndCancels)
     EXPECT_TRUE(dialog->Control(ID_PROFILE_APPLY)->isEnabled());
 
     Click(dialog, ID_PROFILE_CANCEL);
-    EXPECT_TRUE(PumpUntil([&] { return window->ProfileDialog() == nullptr; }));
+    EXPECT_TRUE(PumpUntil([&] { return window->Dialogs()->ProfileDialog() == nullptr; }));
     EXPECT_TRUE(fs::exists(added));
     EXPECT_FALSE(Registry("PROFILE00"));
 }
@@ -135,13 +135,13 @@ TEST_F(ChildDialogsTest, TickingARowAndOkMovesTheKeyboardAndWritesTheList)
 {
     window->OpenAction();
     window->OnCommand(ID_PROFILE_MANAGER);
-    CTarvelon_DlgProfile* dialog = window->ProfileDialog();
+    CTarvelon_DlgProfile* dialog = window->Dialogs()->ProfileDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->List()->SetCheck(2, true);
     EXPECT_EQ(dialog->List()->FirstCheckedRow(), 2);
     EXPECT_TRUE(dialog->Control(ID_PROFILE_APPLY)->isEnabled());
     Click(dialog, ID_PROFILE_OK);
-    EXPECT_TRUE(PumpUntil([&] { return window->ProfileDialog() == nullptr; }));
+    EXPECT_TRUE(PumpUntil([&] { return window->Dialogs()->ProfileDialog() == nullptr; }));
     EXPECT_EQ(keyboard.Model().ActiveSlot(), 2);
     EXPECT_EQ(Registry("PROFILE00"), "3");
     EXPECT_EQ(window->windowTitle().toStdString(), "$Profile0");
@@ -151,7 +151,7 @@ TEST_F(ChildDialogsTest, UpdateDialogOpensFromTheMenuCommandAndStartsAChosenPack
 {
     window->OpenAction();
     window->OnCommand(ID_UPDATE_DIALOG);
-    CTarvelon_DlgUpdate* dialog = window->UpdateDialog();
+    CTarvelon_DlgUpdate* dialog = window->Dialogs()->UpdateDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
 
@@ -166,7 +166,7 @@ TEST_F(ChildDialogsTest, UpdateDialogOpensFromTheMenuCommandAndStartsAChosenPack
     EXPECT_EQ(dialog->FileText()->toolTip().toStdString(), package.string());
     EXPECT_TRUE(dialog->FileText()->text().endsWith("pkg.exe"));
     Click(dialog, ID_UPDATE_START);
-    EXPECT_TRUE(PumpUntil([&] { return window->UpdateDialog() == nullptr; }));
+    EXPECT_TRUE(PumpUntil([&] { return window->Dialogs()->UpdateDialog() == nullptr; }));
     EXPECT_EQ(keyboard.Model().BootRequests(), 1u);
     ASSERT_EQ(shell.Calls().size(), 1u);
     EXPECT_EQ(shell.Calls()[0].file, package.string());

@@ -83,7 +83,7 @@ TEST_F(MainDialogTest, CancelHidesAndTheProgramKeepsRunning)
 TEST_F(MainDialogTest, ExitWithTheAboutBoxOpenClosesItFirst)
 {
     window->OnCommand(ID_TRAY_ABOUT);
-    ASSERT_TRUE(window->AboutOpen());
+    ASSERT_TRUE(window->Dialogs()->AboutOpen());
     bool storesHeldWhenAboutClosed = false;
     QObject::connect(window->findChild<QDialog*>("about"), &QDialog::finished,
                      [&] { storesHeldWhenAboutClosed = StoresHeld(); });
@@ -192,8 +192,9 @@ TEST_F(MainDialogTest, UnplugClosesTheAboutBoxAndHidesTheWindow)
     window->OnCommand(ID_TRAY_ABOUT);
     keyboard.Cable().Unplug();
     EXPECT_TRUE(PumpUntil([&] { return window->TrayIconId() == kIconNoKeyboard; }));
-    EXPECT_TRUE(PumpUntil(
-        [&] { return !window->AboutOpen() || !window->findChild<QDialog*>("about")->isVisible(); }));
+    EXPECT_TRUE(PumpUntil([&] {
+        return !window->Dialogs()->AboutOpen() || !window->findChild<QDialog*>("about")->isVisible();
+    }));
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(keyboardSession.ActiveSlot(), -1);
     EXPECT_EQ(window->windowTitle().toStdString(), language.Text("DEFAULT_PROFILE_NAME"));

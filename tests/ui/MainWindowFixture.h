@@ -4,12 +4,15 @@
 #pragma once
 
 #include "QtWaitFor.h"
+#include "app/WindowHost.h"
 #include "device/VirtualKeyboard.h"
 #include "platform/Prompts.h"
 #include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
+#include "session/SessionModels.h"
 #include "skin/Language.h"
 #include "ui/main/MainDialog.h"
+#include "ui/main/WindowDialogs.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -53,8 +56,20 @@ protected:
                       return bound;
                   },
               .startHidden = true,
+          }),
+          models({
+              .session = keyboardSession,
+              .texts = language,
+              .prompt = prompt,
+              .shell = shell,
+              .dialogs = fileDialogs,
+              .appProfile = appProfile,
+              .registry = registry,
+              .packageFolder = std::filesystem::path(TARVELON_PROGRAM_DIR) / "Package",
           })
     {
+        std::string error;
+        EXPECT_TRUE(keyboardSession.Start(error)) << error;
         window = std::make_unique<CTarvelonDlg>(CTarvelonDlg::Services{
             .programFolder = TARVELON_PROGRAM_DIR,
             .helpFolder = std::filesystem::path(TARVELON_PROGRAM_DIR) / "Help",
@@ -63,11 +78,15 @@ protected:
             .prompt = prompt,
             .shell = shell,
             .session = keyboardSession,
-            .closeMutex = [] {},
-            .fileDialogs = &fileDialogs,
-            .appProfile = &appProfile,
+            .models = models,
         });
         window->InitDialog();
+        host = std::make_unique<app::WindowHost>(app::WindowHost::Services{
+            .window = *window,
+            .session = keyboardSession,
+            .closeMutex = {},
+        });
+        host->Listen();
         // The keyboard is found and the deferred initialisation runs.
         EXPECT_TRUE(testing::PumpUntil([&] {
             return window->InitDone() && keyboardSession.DeviceCount() == 1 &&
@@ -78,6 +97,7 @@ protected:
     ~MainWindowFixture() override
     {
         window->ExitCommand();
+        host.reset();
         window.reset();
     }
 
@@ -104,7 +124,9 @@ protected:
     platform::ScriptedPrompt prompt;
     platform::RecordingShell shell;
     session::KeyboardSession keyboardSession;
+    session::SessionModels models;
     std::unique_ptr<CTarvelonDlg> window;
+    std::unique_ptr<app::WindowHost> host;
 };
 
 } // namespace tarvelon::ui

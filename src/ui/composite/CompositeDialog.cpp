@@ -153,11 +153,11 @@ void CTarvelon_DlgComposite::CreateControls()
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
     for (int id : {c::kPageKey, c::kPageMacro, c::kPageMedia, c::kPageFunction}) {
         if (auto* page = qobject_cast<skin::CPngButton*>(Control(id)))
-            page->SetFontAndColours(true, 10, QStringLiteral("Arial Unicode MS"), kCaptionColours);
+            page->SetFontAndColours(true, 10, QString::fromLatin1(skin::kSkinFont), kCaptionColours);
     }
     for (int id : {c::kOk, c::kCancel, c::kApply}) {
         if (auto* button = qobject_cast<skin::CPngButton*>(Control(id)))
-            button->SetFontAndColours(true, 9, QStringLiteral("Arial Unicode MS"), kCaptionColours);
+            button->SetFontAndColours(true, 9, QString::fromLatin1(skin::kSkinFont), kCaptionColours);
     }
 
     auto* keyName = new QLineEdit(this);
@@ -211,7 +211,7 @@ void CTarvelon_DlgComposite::CreateControls()
         label->setStyleSheet(QString::fromLatin1(kEditorLabelStyle));
         label->setWordWrap(true);
         if (row.hint) {
-            QFont font(QStringLiteral("Arial Unicode MS"));
+            QFont font(QString::fromLatin1(skin::kSkinFont));
             font.setPointSizeF(10.8);
             label->setFont(font);
         }

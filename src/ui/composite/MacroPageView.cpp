@@ -68,7 +68,7 @@ void MacroPageView::Create(const skin::FaceSurfaces& faces)
     for (const SkinButton& b : kButtons) {
         if (auto* button = qobject_cast<skin::CPngButton*>(m_dialog.Control(b.id)))
             if (b.id != session::kMacroAddId && b.id != session::kMacroDeleteId)
-                button->SetFontAndColours(true, 9, QStringLiteral("Arial Unicode MS"), kCaptionColours);
+                button->SetFontAndColours(true, 9, QString::fromLatin1(skin::kSkinFont), kCaptionColours);
     }
 
     m_list = new QComboBox(&m_dialog);

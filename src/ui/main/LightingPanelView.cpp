@@ -38,14 +38,12 @@ std::vector<uint32_t> Colours(std::span<const NamedColour> list)
 LightingPanelView::LightingPanelView(skin::CBaseDialog& dialog, session::KeyboardSession& session,
                                      const skin::TextLookup& texts, profiles::UserPaths paths)
     : QObject(&dialog), m_dialog(dialog), m_session(session), m_texts(texts),
-      m_skinFolder(paths.programFolder / "Skins"), m_model(std::move(paths))
+      m_skinFolder(paths.programFolder / "Skins")
 {}
 
 LightingModel& LightingPanelView::Model()
 {
-    // The link exists once the session has started.
-    m_model.SetLink(m_session.Link());
-    return m_model;
+    return m_session.Lighting();
 }
 
 QPixmap LightingPanelView::Picture(const std::string& name)
@@ -121,39 +119,6 @@ void LightingPanelView::Bind()
         }
     }
 
-    session::SessionHooks& hooks = m_session.Hooks();
-    hooks.rereadLighting = [this](int slot) { Model().ReadLighting(slot); };
-    hooks.loadUserLightModes = [this](int) {
-        Model().FillUserLightModeNames();
-        m_model.LoadUserLightMode();
-    };
-    hooks.refreshLightingPanel = [this] {
-        Model().RefreshLightingPanel();
-        Render();
-    };
-    hooks.leavePerKeyColourMode = [this](int) {
-        if (!m_model.PerKeyColourMode())
-            return;
-        Model().LeavePerKeyColourMode();
-        Render();
-    };
-    hooks.perKeyColourMode = [this] { return m_model.PerKeyColourMode(); };
-    hooks.lightingDefaults = [this](int) {
-        Model().LightingDefaults();
-        Render();
-    };
-    hooks.markBaseColourKeys = [this] {
-        if (m_model.HasUserLightModes())
-            m_model.MarkBaseColourKeys();
-    };
-    hooks.deviceSettingsChanged = [this] { Reload(); };
-    Render();
-}
-
-void LightingPanelView::Reload()
-{
-    Model().ReadLighting(m_session.SelectedSlot());
-    m_model.RefreshLightingPanel();
     Render();
 }
 
@@ -204,8 +169,8 @@ KeyClick LightingPanelView::ClickGridKey(int id)
 
 void LightingPanelView::ShowUserModeMenu(const QPoint& at)
 {
-    const PanelState state = m_model.State();
-    if (!m_model.HasUserLightModes() || !state.At(kLightColourLists[0]).shown)
+    const PanelState state = Model().State();
+    if (!Model().HasUserLightModes() || !state.At(kLightColourLists[0]).shown)
         return;
     LightingModel& model = Model();
     QMenu menu(&m_dialog);
@@ -224,7 +189,7 @@ void LightingPanelView::ShowUserModeMenu(const QPoint& at)
     connect(menu.addAction(Light("UserModeRename")), &QAction::triggered, this, [this, current] {
         bool ok = false;
         const QString old =
-            QString::fromStdString(m_model.UserLightModeNames().at(static_cast<std::size_t>(current)));
+            QString::fromStdString(Model().UserLightModeNames().at(static_cast<std::size_t>(current)));
         const QString name = QInputDialog::getText(&m_dialog, Light("UserMode"), Light("UserModeName"),
                                                    QLineEdit::Normal, old, &ok)
                                  .trimmed();
@@ -243,12 +208,12 @@ void LightingPanelView::ShowUserModeMenu(const QPoint& at)
     }
     connect(menu.addAction(Light("UserModePaintColour")), &QAction::triggered, this, [this] {
         platform::QtColorDialogs dialogs(&m_dialog);
-        if (const auto colour = dialogs.PickColor(m_model.PaintColour()))
+        if (const auto colour = dialogs.PickColor(Model().PaintColour()))
             Model().SetPaintColour(*colour);
     });
     connect(menu.addAction(Light("UserModeBaseColour")), &QAction::triggered, this, [this] {
         platform::QtColorDialogs dialogs(&m_dialog);
-        if (const auto colour = dialogs.PickColor(m_model.BaseColour()))
+        if (const auto colour = dialogs.PickColor(Model().BaseColour()))
             Model().SetBaseColour(*colour);
     });
     menu.exec(at);
@@ -289,7 +254,7 @@ void LightingPanelView::RenderModeList(const PanelState& state)
 void LightingPanelView::Render()
 {
     m_rendering = true;
-    const PanelState state = m_model.State();
+    const PanelState state = Model().State();
     RenderModeList(state);
     for (const auto& [id, control] : state.controls) {
         QWidget* widget = m_dialog.Control(id);
@@ -313,9 +278,9 @@ void LightingPanelView::Render()
     if (auto* userModes = qobject_cast<QComboBox*>(m_dialog.Control(kUserModeList))) {
         const QSignalBlocker blocker(userModes);
         userModes->clear();
-        for (const std::string& name : m_model.UserLightModeNames())
+        for (const std::string& name : Model().UserLightModeNames())
             userModes->addItem(QString::fromStdString(name));
-        userModes->setCurrentIndex(m_model.Vars().userModeIndex);
+        userModes->setCurrentIndex(Model().Vars().userModeIndex);
     }
     RenderTints();
     m_rendering = false;
@@ -323,7 +288,7 @@ void LightingPanelView::Render()
 
 void LightingPanelView::RenderTints()
 {
-    const std::map<int, uint32_t>& tints = m_model.Tints();
+    const std::map<int, uint32_t>& tints = Model().Tints();
     for (const KeyColourPosition& key : kKeyColourPositions) {
         auto* button = qobject_cast<skin::CPngButton*>(m_dialog.Control(key.button));
         if (!button)

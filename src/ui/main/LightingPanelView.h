@@ -1,6 +1,6 @@
 // The lighting panel of the main window: binds the panel's controls to the
-// lighting model, draws the model's PanelState and the key tints, and fills the
-// session's lighting hooks. Behaviour lives in lighting::LightingModel.
+// session's lighting model and draws its PanelState and the key tints.
+// Behaviour lives in lighting::LightingModel.
 #pragma once
 
 #include "lighting/LightingModel.h"
@@ -27,7 +27,7 @@ public:
     LightingPanelView(skin::CBaseDialog& dialog, session::KeyboardSession& session,
                       const skin::TextLookup& texts, profiles::UserPaths paths);
 
-    // Once the controls exist: ranges, pictures, lists, signals and the session's hooks.
+    // Once the controls exist: ranges, pictures, lists and signals.
     void Bind();
     // A command of the main window; false when it is not the panel's.
     bool OnCommand(int id);
@@ -36,8 +36,6 @@ public:
     lighting::KeyClick ClickGridKey(int id);
     // UM_SLIDER.
     void OnSlider(int slider, int position);
-    // The language changed: the mode names and the panel are read again.
-    void Reload();
     // Draws the model's state and the key tints.
     void Render();
 
@@ -56,7 +54,6 @@ private:
     QString Light(const char* key) const;
     const skin::TextLookup& m_texts;
     std::filesystem::path m_skinFolder;
-    lighting::LightingModel m_model;
     bool m_rendering = false;
 };
 

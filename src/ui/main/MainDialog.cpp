@@ -1,31 +1,23 @@
-// The main window's start, its controls and the routing of messages and commands.
+// The main window's start, the routing of messages and commands, and how it
+// draws what the session reports.
 #include "ui/main/MainDialog.h"
 
-#include "platform/Clock.h"
-#include "platform/InstanceChannel.h"
-#include "platform/NamedEvents.h"
+#include "platform/Prompts.h"
 #include "platform/QtPrompts.h"
-#include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
-#include "session/CompositeEditor.h"
-#include "session/FirmwareUpdate.h"
+#include "session/BackupFlow.h"
 #include "session/KeyGrid.h"
-#include "session/MacroEditor.h"
-#include "session/ProfileManager.h"
+#include "session/SessionModels.h"
 #include "skin/Language.h"
 #include "skin/PngButton.h"
-#include "ui/composite/CompositeDialog.h"
-#include "ui/main/AboutDialog.h"
+#include "ui/main/KeyGridView.h"
 #include "ui/main/LightingPanelView.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialogPrivate.h"
+#include "ui/main/WindowDialogs.h"
 #include "ui/main/WindowMessages.h"
-#include "ui/profile/ProfileDialog.h"
-#include "ui/update/UpdateDialog.h"
-#include "uikit/BitmapSlider.h"
-#include "uikit/ColorComboBox.h"
+#include "uikit/BusyIndicator.h"
 #include "uikit/HyperLink.h"
-#include "uikit/SkinColorButton.h"
 #include "uikit/TrayIcon.h"
 
 #include <cstdio>
@@ -33,17 +25,12 @@
 #include <utility>
 
 #include <QApplication>
-#include <QComboBox>
-#include <QFileDialog>
-#include <QGuiApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPalette>
-#include <QThread>
 #include <QTimer>
-#include <QToolButton>
 
 namespace tarvelon::ui {
 
@@ -56,28 +43,8 @@ std::string main_dialog::WebAddressOr(const std::string& address, const std::str
 
 namespace {
 
-bool ShapedWindowsOffered()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")) ||
-           platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
-}
-
-// The lighting panel's own widgets on the dark panel: one palette, no style
-// sheet, so that fifty more widgets cost the start next to nothing.
-QPalette PanelPalette(const QPalette& base)
-{
-    QPalette palette = base;
-    const QColor text(0xd8, 0xdd, 0xe6);
-    const QColor field(0x15, 0x18, 0x1d);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Base, field);
-    palette.setColor(QPalette::Button, field);
-    palette.setColor(QPalette::Window, field);
-    return palette;
-}
+constexpr int kProfileButtons[] = {ID_PROFILE_1, ID_PROFILE_2, ID_PROFILE_3};
+constexpr int kReportRateButtons[] = {ID_REPORT_1, ID_REPORT_2, ID_REPORT_3, ID_REPORT_4};
 
 } // namespace
 
@@ -89,28 +56,12 @@ CTarvelonDlg::CTarvelonDlg(Services services, QWidget* parent)
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Tarvelon"));
     m_session.SetView(this);
-    CreateChildModels();
 }
 
 CTarvelonDlg::~CTarvelonDlg()
 {
-    CloseChildDialogs();
-    // The session outlives the window: it must not reach the profile manager's model.
-    session::SessionHooks& hooks = m_session.Hooks();
-    hooks.managerOpen = nullptr;
-    hooks.managerHasEdits = nullptr;
-    hooks.managerFollowSlot = nullptr;
-    hooks.editorOpen = nullptr;
+    CloseForShutdown();
     m_session.SetView(nullptr);
-    m_session.Stop();
-}
-
-void CTarvelonDlg::EndStart(const std::string& why)
-{
-    // Conditions the program cannot live without end it quietly: one line, exit code 0.
-    std::fprintf(stderr, "Tarvelon: %s\n", why.c_str());
-    std::fflush(stderr);
-    std::_Exit(0);
 }
 
 QString CTarvelonDlg::LangText(const char* key) const
@@ -118,72 +69,62 @@ QString CTarvelonDlg::LangText(const char* key) const
     return QString::fromStdString(m_services.language.Text(key));
 }
 
+skin::CPngButton* CTarvelonDlg::Button(int id) const
+{
+    return qobject_cast<skin::CPngButton*>(Control(id));
+}
+
 bool CTarvelonDlg::OnInitDialog()
 {
     // The skin first: without its background and mask there is no window.
     if (!skin::CBaseDialog::OnInitDialog())
         return false;
-    setWindowIcon(
-        QIcon(QString::fromStdString((m_services.programFolder / "Skins" / "tarvelon.png").string())));
+    const std::filesystem::path skins = m_services.programFolder / "Skins";
+    setWindowIcon(QIcon(QString::fromStdString((skins / "tarvelon.png").string())));
     m_initDone = false;
-
-    // The keyboard: the transport, the link and the first count. The first
-    // connection run waits until the tray icon it switches exists.
-    if (std::string error; !m_session.Start(error))
-        EndStart("cannot use the transport library: " + error);
-
-    if (!ShapedWindowsOffered())
-        EndStart("this display offers no shaped windows");
 
     // Nothing to apply until the keyboard has been read.
     m_session.CreateEmptyStore();
     ApplyEnabledChanged(false);
 
-    // The button faces, read once for the run.
-    const QSize client = Background().size();
-    const std::string skins = (m_services.programFolder / "Skins").string() + "/";
-    auto& cache = skin::SurfaceCache::Instance();
-    m_faces.normal = cache.Get(kMainDialogId, skins + "main_normal.jpg", client);
-    m_faces.hover = cache.Get(kMainDialogId, skins + "main_over.jpg", client);
-    m_faces.pressed = cache.Get(kMainDialogId, skins + "main_down.jpg", client);
-    m_faces.disabled = cache.Get(kMainDialogId, skins + "main_disable.jpg", client);
-    m_faces.on = m_faces.pressed;
-    m_arrowSprite = cache.Get(kMainDialogId, skins + "Arrow.jpg", client);
-    m_colour0 = cache.Get(kMainDialogId, skins + "main_color0.jpg", client);
-    m_colour1 = cache.Get(kMainDialogId, skins + "main_color1.jpg", client);
-    // The faces of the first paint are drawn on another core while the controls are
-    // built and the keyboard is read; the others wait for their first use.
-    m_facesDrawn = skin::PrefetchSurfaces({m_faces.normal, m_faces.disabled, m_faces.pressed});
-    for (int frame = 1; frame <= 10; ++frame)
-        m_busyFrames.emplace_back(QString::fromStdString(skins + "jdt" + std::to_string(frame) + ".bmp"));
-
+    m_pictures = LoadMainSkinPictures(skins, Background().size());
     // The skin file is outside input and the shell also starts programs: only a
     // web address is taken.
     m_linkAddress = WebAddressOr(Skin().Link(kDefaultLink), kDefaultLink);
 
     m_colorDialogs = std::make_unique<platform::QtColorDialogs>(this);
-    CreateControls();
-    SkinControls();
-    SetupGridCaptions();
-    ApplyFlip();
-    m_markMode = true;
-    ToggleMarkMode(); // off, with its caption
+    CreateMainControls(*this, m_colorDialogs.get(),
+                       [this](uint32_t message, uintptr_t wParam, intptr_t lParam) {
+                           PostWindowMessage(message, wParam, lParam);
+                       });
+    SkinMainControls(*this, m_pictures);
+    if (auto* busy = qobject_cast<QLabel*>(Control(ID_BUSY)))
+        m_busy = new uikit::BusyIndicator(*busy, m_pictures.busyFrames, kTimerBusyPeriodMs);
     m_lighting = new LightingPanelView(*this, m_session, m_services.language, m_session.UserPaths());
+    m_dialogs = new WindowDialogs({
+        .window = *this,
+        .session = m_session,
+        .models = m_services.models,
+        .language = m_services.language,
+        .prompt = m_services.prompt,
+        .shell = m_services.shell,
+        .programFolder = m_services.programFolder,
+        .helpFolder = m_services.helpFolder,
+    });
+    m_grid = new KeyGridView({
+        .dialog = *this,
+        .session = m_session,
+        .models = m_services.models,
+        .lighting = *m_lighting,
+        .texts = m_services.language,
+        .programFolder = m_services.programFolder,
+        .arrowSprite = m_pictures.arrowSprite,
+        .runHelp = [this] { m_dialogs->RunHelp(); },
+        .openOnScreenKeyboard = [this] { m_services.shell.Open("osk.exe", "", "", true); },
+    });
+    m_grid->Bind();
     m_lighting->Bind();
-
-    // No taskbar button while hidden; the instance socket makes the window
-    // reachable by a second start.
-    m_instanceServer = std::make_unique<platform::InstanceServer>(
-        [this](const platform::WindowMessage& m) { return Dispatch(m.message, m.wParam, m.lParam); });
-    m_instanceServer->Listen();
     setWindowTitle(LangText("MAIN_CAPTION"));
-
-    m_namedEvents = std::make_unique<platform::NamedEventSet>();
-    m_namedEvents->Create(std::string(kNamedEventPrefix) + "Main_", kNamedEventCount);
-
-    // Mark mode starts off: the Switch button offers the key-function caption.
-    if (skin::CPngButton* sw = Button(ID_SWITCH))
-        sw->setText(LangText("MAIN_SWITCH_FUNCTION_TEXT"));
 
     // The tray icon once the event loop runs; the texts now.
     PostWindowMessage(UM_INIT, TAG_INIT, 0);
@@ -191,143 +132,6 @@ bool CTarvelonDlg::OnInitDialog()
 
     qApp->installEventFilter(this);
     return true;
-}
-
-skin::CPngButton* CTarvelonDlg::Button(int id) const
-{
-    return qobject_cast<skin::CPngButton*>(Control(id));
-}
-
-void CTarvelonDlg::CreateControls()
-{
-    const QPalette panel = PanelPalette(palette());
-    for (const MainControl& c : MainControls()) {
-        QWidget* widget = nullptr;
-        switch (c.kind) {
-        case ControlKind::Button:
-        case ControlKind::Sprite:
-            widget = new skin::CPngButton(this);
-            break;
-        case ControlKind::Edit: {
-            auto* edit = new QLineEdit(this);
-            edit->setMaxLength(3);
-            edit->setAlignment(Qt::AlignCenter);
-            edit->setStyleSheet(QStringLiteral("QLineEdit { background: #15181d; color: #e6e6e6; "
-                                               "border: 1px solid #2f3540; border-radius: 3px; }"));
-            widget = edit;
-            break;
-        }
-        case ControlKind::Busy:
-        case ControlKind::Label: {
-            auto* label = new QLabel(this);
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            widget = label;
-            break;
-        }
-        case ControlKind::Picture: {
-            auto* picture = new QToolButton(this);
-            picture->setAutoRaise(true);
-            // Registering the control routes its clicks to OnCommand.
-            widget = picture;
-            break;
-        }
-        case ControlKind::ComboBox:
-            widget = new QComboBox(this);
-            break;
-        case ControlKind::ColourList:
-            widget = new uikit::CColorComboBox(this);
-            break;
-        case ControlKind::Slider: {
-            auto* slider = new uikit::CBitmapSlider(c.id, this);
-            slider->SetOwner([this](uint32_t message, uintptr_t wParam, intptr_t lParam) {
-                PostWindowMessage(message, wParam, lParam);
-            });
-            widget = slider;
-            break;
-        }
-        case ControlKind::ColourButton:
-            widget = new uikit::CSkinColorButton(m_colorDialogs.get(), this);
-            break;
-        }
-        widget->setObjectName(QStringLiteral("control_%1").arg(c.id));
-        if (c.kind >= ControlKind::Label)
-            widget->setPalette(panel);
-        widget->setEnabled(c.enabled);
-        widget->setVisible(c.shown);
-        AddControl(c.id, widget);
-    }
-}
-
-void CTarvelonDlg::SkinControls()
-{
-    const skin::SkinIni& ini = Skin();
-    for (const MainControl& c : MainControls()) {
-        QWidget* widget = Control(c.id);
-        if (!widget || !c.skinKey)
-            continue;
-        switch (c.kind) {
-        case ControlKind::Button: {
-            auto* button = static_cast<skin::CPngButton*>(widget);
-            button->Bind(ini, skin::kButtonSection, c.skinKey, m_faces);
-            if (!c.enabled)
-                button->setEnabled(false);
-            break;
-        }
-        case ControlKind::Sprite: {
-            // The frame store starts at the first frame and nothing advances it.
-            auto* button = static_cast<skin::CPngButton*>(widget);
-            const bool left = c.id == ID_LEFT_ARROW;
-            const std::string frame = std::string(left ? "DOWN_ARROW_LEFT" : "DOWN_ARROW_RIGHT") + "1";
-            button->BindSprite(ini, skin::kButtonSection, c.skinKey, skin::kFrameSection, frame,
-                               m_arrowSprite);
-            break;
-        }
-        default: {
-            const skin::SkinRect r = ini.Rect(skin::kButtonSection, c.skinKey);
-            widget->setGeometry(r.left, r.top, r.width, r.height);
-            break;
-        }
-        }
-        if (c.font == ControlFont::None || c.kind != ControlKind::Button)
-            continue;
-        auto* button = static_cast<skin::CPngButton*>(widget);
-        switch (c.font) {
-        case ControlFont::Caption:
-            button->SetFontAndColours(true, 9, QStringLiteral("Arial Unicode MS"), kCaptionColours);
-            break;
-        case ControlFont::ProfileManager:
-            button->SetFontAndColours(true, 10, QStringLiteral("Arial Unicode MS"), kLabelColours,
-                                      kProfileButtonFormat);
-            button->SetBoldAndEscapement(268, true);
-            break;
-        case ControlFont::Version:
-            button->setText(QString());
-            button->SetFontAndColours(true, 8, QStringLiteral("Verdana Unicode MS"), kLabelColours,
-                                      kVersionFormat);
-            break;
-        case ControlFont::None:
-            break;
-        }
-    }
-    if (auto* busy = qobject_cast<QLabel*>(Control(ID_BUSY));
-        busy && busy->width() <= 1 && !m_busyFrames.empty()) {
-        // A skin without a place for it: centre the indicator over the window.
-        const QSize size = m_busyFrames.front().size();
-        busy->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
-                          size.height());
-    }
-    if (skin::CPngButton* bank = Button(ID_LOCK_BANK))
-        bank->SetPairMode(true, m_colour0, m_colour1);
-}
-
-int64_t CTarvelonDlg::SendWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
-{
-    if (QThread::currentThread() == thread())
-        return Dispatch(message, wParam, lParam);
-    int64_t result = 0;
-    QMetaObject::invokeMethod(
-        this, [&] { result = Dispatch(message, wParam, lParam); }, Qt::BlockingQueuedConnection);
-    return result;
 }
 
 void CTarvelonDlg::PostWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
@@ -338,207 +142,61 @@ void CTarvelonDlg::PostWindowMessage(uint32_t message, uint64_t wParam, int64_t 
 
 int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam)
 {
-    if (m_shuttingDown && message != kTestQueryMessage)
+    if (m_shuttingDown)
         return 0;
+    // The tag each message must carry; the tray's is its icon id.
+    const std::pair<uint32_t, uint64_t> tags[] = {
+        {UM_OPEN, TAG_OPEN}, {UM_KILL, TAG_KILL},     {UM_INIT, TAG_INIT},    {UM_PROFILE, TAG_PROF},
+        {UM_BANK, TAG_DEL},  {UM_LANGUAGE, TAG_LANG}, {UM_TRAY, kTrayIconId}, {UM_KEYBOARD_CHANGED, TAG_CHNG},
+    };
+    for (const auto& [tagged, tag] : tags)
+        if (message == tagged && wParam != tag)
+            return 0;
     switch (message) {
     case UM_OPEN:
-        if (wParam != TAG_OPEN)
-            return 0;
         // Answer the sender first: a no-keyboard box must not keep a second start waiting.
         QTimer::singleShot(0, this, [this] {
             OpenAction();
-            CheckFirmwareVersion();
+            WhenIdle([this] {
+                // Declining the newer firmware ends the program.
+                if (m_dialogs->FirmwareDeclined())
+                    ExitCommand();
+            });
         });
         return 1;
     case UM_KILL:
-        if (wParam != TAG_KILL)
-            return 0;
         QTimer::singleShot(0, this, [this] { ExitCommand(); });
         return 1;
     case UM_INIT:
-        if (wParam != TAG_INIT)
-            return 0;
         DeferredInit();
         return 1;
     case UM_PROFILE:
-        if (wParam != TAG_PROF)
-            return 0;
         m_session.OnAttached();
         return 1;
     case UM_BANK:
-        if (wParam != TAG_DEL)
-            return 0;
         m_session.OnBankMessage();
         return 1;
     case UM_LANGUAGE:
-        if (wParam != TAG_LANG)
-            return 0;
-        if (m_about)
-            m_about->Dispatch(message, wParam, lParam);
+        m_dialogs->Relabel();
         ApplyLanguage();
-        if (m_lighting)
-            m_lighting->Reload();
+        m_session.ReloadLighting();
         return 1;
     case UM_SLIDER:
-        if (m_lighting)
-            m_lighting->OnSlider(static_cast<int>(wParam), static_cast<int>(lParam));
+        m_lighting->OnSlider(static_cast<int>(wParam), static_cast<int>(lParam));
         return 1;
     case UM_DETACHED:
         m_session.OnDetached();
         return 1;
     case UM_TRAY:
-        if (wParam != kTrayIconId)
-            return 0;
         OnTray(lParam);
         return 1;
     case UM_KEYBOARD_CHANGED:
-        if (wParam != TAG_CHNG)
-            return 0;
         // Answered at once: the sender must not wait for the keyboard to be read.
-        FollowOutsideChanges(static_cast<unsigned>(lParam) & session::kAllOutsideChanges);
+        m_session.NoteChangedElsewhere(static_cast<unsigned>(lParam));
         return 1;
-    case kTestQueryMessage:
-#ifdef TARVELON_TEST_HOOKS
-        if (wParam != kTestQueryTag)
-            return 0;
-        return TestQuery(lParam);
-#else
-        return 0;
-#endif
     default:
         return 0;
     }
-}
-
-void CTarvelonDlg::FollowOutsideChanges(unsigned changes)
-{
-    constexpr int kBusyRetryMs = 50;
-    m_outsideChanges |= changes;
-    if (m_outsideQueued || m_outsideChanges == 0)
-        return;
-    m_outsideQueued = true;
-    QTimer::singleShot(m_session.Busy() ? kBusyRetryMs : 0, this, [this] {
-        m_outsideQueued = false;
-        if (m_shuttingDown)
-            return;
-        if (m_session.Busy()) {
-            FollowOutsideChanges(0);
-            return;
-        }
-        m_session.OnChangedElsewhere(std::exchange(m_outsideChanges, 0u));
-    });
-}
-
-int64_t CTarvelonDlg::TestQuery(int64_t what)
-{
-    switch (what) {
-    case kQueryShown:
-        return isVisible() ? 1 : 0;
-    case kQueryTrayIcon:
-        return TrayIconId();
-    case kQueryKeyboardCount:
-        return m_session.DeviceCount();
-    case kQueryAboutOpen:
-        return AboutOpen() ? 1 : 0;
-    case kQueryCachedSlot:
-        return m_session.ActiveSlot();
-    case kQueryTaskbarEntry:
-        return (windowFlags() & Qt::Tool) == Qt::Tool ? 0 : 1;
-    case kQueryApplyEnabled:
-        return m_session.ChangesPending() ? 1 : 0;
-    case kQueryProfileManagerOpen:
-        return ProfileDialog() ? 1 : 0;
-    case kQueryUpdateDialogOpen:
-        return UpdateDialog() ? 1 : 0;
-    case kQueryPopupOpen:
-        return QApplication::activePopupWidget() ? 1 : 0;
-    case kQueryFileDialogOpen:
-        return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) ? 1 : 0;
-    case kQueryKeyEditorOpen:
-        return m_compositeDlg && m_compositeDlg->isVisible() ? 1 : 0;
-    case kQueryMessageBox:
-        return OpenMessageBoxKind();
-    case kQueryBusy:
-        return m_session.Busy() ? 1 : 0;
-    case kQueryFrontControlCount:
-        return static_cast<int64_t>(FrontControls().size());
-    case kQueryFront:
-        if (const QWidget* front = FrontWindow())
-            return front == this ? 1 : 2;
-        return 0;
-    case kQuerySelectedSlot:
-        return m_session.SelectedSlot();
-    default:
-        break;
-    }
-    const auto centreOf = [](const QWidget* control) {
-        const QPoint centre = control->mapToGlobal(control->rect().center());
-        return (static_cast<int64_t>(centre.x()) << 16) | centre.y();
-    };
-    if (what >= kQueryFrontControlId && what < kQueryFrontControlCentre + 100000) {
-        const bool centre = what >= kQueryFrontControlCentre;
-        const auto n =
-            static_cast<std::size_t>(what - (centre ? kQueryFrontControlCentre : kQueryFrontControlId));
-        const std::vector<std::pair<int, QWidget*>> controls = FrontControls();
-        if (n >= controls.size())
-            return -1;
-        return centre ? centreOf(controls[n].second) : controls[n].first;
-    }
-    // The centre of a control on the screen, for a real pointer click: x << 16 | y;
-    // -1 when the control does not exist or is not shown.
-    const std::pair<int64_t, const skin::CBaseDialog*> ranges[] = {
-        {kQueryControlCentre, this},
-        {kQueryProfileControlCentre, ProfileDialog()},
-        {kQueryUpdateControlCentre, UpdateDialog()},
-        {kQueryKeyEditorControlCentre, KeyEditor()},
-    };
-    for (const auto& [first, dialog] : ranges) {
-        if (what < first || what >= first + 100000)
-            continue;
-        QWidget* control = dialog ? dialog->Control(static_cast<int>(what - first)) : nullptr;
-        if (!control || !control->isVisible())
-            return -1;
-        return centreOf(control);
-    }
-    return 0;
-}
-
-int64_t CTarvelonDlg::OpenMessageBoxKind() const
-{
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (!box && window->isVisible())
-            box = qobject_cast<QMessageBox*>(window);
-    if (!box)
-        return 0;
-    return (box->standardButtons() & QMessageBox::Yes) ? 2 : 1;
-}
-
-QWidget* CTarvelonDlg::FrontWindow() const
-{
-    if (QApplication::activePopupWidget())
-        return nullptr;
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    return isVisible() && !isMinimized() ? const_cast<CTarvelonDlg*>(this) : nullptr;
-}
-
-std::vector<std::pair<int, QWidget*>> CTarvelonDlg::FrontControls() const
-{
-    std::vector<std::pair<int, QWidget*>> controls;
-    QWidget* front = FrontWindow();
-    const auto usable = [](const QWidget* control) { return control->isVisible() && control->isEnabled(); };
-    if (auto* dialog = qobject_cast<skin::CBaseDialog*>(front)) {
-        for (int id : dialog->ControlIds())
-            if (QWidget* control = dialog->Control(id); control && usable(control))
-                controls.emplace_back(id, control);
-    } else if (front) {
-        auto* box = qobject_cast<QMessageBox*>(front);
-        for (QAbstractButton* button : front->findChildren<QAbstractButton*>())
-            if (usable(button))
-                controls.emplace_back(box ? static_cast<int>(box->standardButton(button)) : 0, button);
-    }
-    return controls;
 }
 
 void CTarvelonDlg::OnCommand(int id)
@@ -573,7 +231,7 @@ void CTarvelonDlg::OnCommand(int id)
         m_services.shell.Open(m_linkAddress, "", "", true);
         break;
     case ID_HELP:
-        RunHelp();
+        m_dialogs->RunHelp();
         break;
     case ID_MINIMIZE:
         showMinimized();
@@ -584,41 +242,40 @@ void CTarvelonDlg::OnCommand(int id)
         ExitCommand();
         break;
     case ID_BUTTON_MENU:
-        ShowButtonMenu();
+        RunMenuCommand(m_dialogs->ButtonMenu());
         break;
     case ID_PROFILE_MANAGER:
-        OpenProfileManager();
+        m_dialogs->OpenProfileManager();
         break;
     case ID_MENU_RESTORE:
     case ID_MENU_BACKUP:
     case ID_UPDATE_DIALOG:
-        RunButtonMenuCommand(id);
+        RunMenuCommand(id);
         break;
     case ID_TRAY_OPEN:
         OpenAction();
         break;
     case ID_SYSTEM_ABOUT:
     case ID_TRAY_ABOUT:
-        ShowAbout();
+        m_dialogs->ShowAbout(m_linkAddress);
         break;
     case ID_AUTOSWITCH_DIALOG:
-        ShowAutoSwitch();
+        m_dialogs->ShowAutoSwitch();
         break;
     case ID_SWITCH:
-        ToggleMarkMode();
+        m_grid->ToggleMarkMode();
         break;
     case ID_FLIP_1:
     case ID_FLIP_2:
-        ToggleFlipSetting();
+        m_grid->ToggleFlip();
         break;
     case ID_MACRO_EDIT:
         if (const std::optional<session::GridTarget> target = session::GridTargetOf(id, m_session.Bank()))
-            OpenKeyEditor(*target);
+            m_grid->OpenKeyEditor(*target);
         break;
     case ID_LANGUAGE_REFRESH:
         // The lighting is read again and the mode list takes the language's names.
-        if (m_lighting)
-            m_lighting->Reload();
+        m_session.ReloadLighting();
         if (m_tray)
             m_tray->SetToolTip(LangText("KEYBOARD_TRAY_DESC"));
         update();
@@ -626,20 +283,35 @@ void CTarvelonDlg::OnCommand(int id)
     case ID_WEB_1:
     case ID_WEB_2:
     case ID_WEB_3:
-        OpenWeb(id);
+        m_services.shell.Open(kWebAddresses[id - ID_WEB_1], "", "", true);
         break;
     default:
         if (id >= session::kMenuDefault && id <= session::kMenuLastCommand)
             m_session.OnProfileMenuCommand(id);
-        else if (!RouteGridCommand(id) && m_lighting)
+        else if (!m_grid->OnCommand(id))
             m_lighting->OnCommand(id);
         break;
     }
 }
 
-void CTarvelonDlg::OpenWeb(int id)
+void CTarvelonDlg::RunMenuCommand(int command)
 {
-    m_services.shell.Open(kWebAddresses[id - ID_WEB_1], "", "", true);
+    switch (command) {
+    case session::kCommandRestore:
+        m_services.models.Restore();
+        break;
+    case session::kCommandBackup:
+        m_services.models.Backup();
+        break;
+    case session::kCommandUpdateDialog:
+        m_dialogs->OpenUpdateDialog();
+        break;
+    case 0:
+        break;
+    default:
+        OnCommand(command);
+        break;
+    }
 }
 
 void CTarvelonDlg::DeferredInit()
@@ -654,6 +326,285 @@ void CTarvelonDlg::DeferredInit()
     m_initDone = true;
     m_session.SetInitDone();
     hide();
+}
+
+void CTarvelonDlg::OnTray(int64_t mouseMessage)
+{
+    if (mouseMessage == kTrayRightButtonUp) {
+        activateWindow();
+        if (const int command = m_dialogs->TrayMenu())
+            OnCommand(command);
+    } else if (mouseMessage == kTrayLeftButtonDoubleClick) {
+        OnCommand(ID_TRAY_OPEN);
+    }
+}
+
+std::unique_ptr<QMenu> CTarvelonDlg::BuildProfileMenu()
+{
+    return m_dialogs->ProfileMenu();
+}
+
+void CTarvelonDlg::ShowProfileMenu()
+{
+    raise();
+    activateWindow();
+    std::unique_ptr<QMenu> menu = BuildProfileMenu();
+    if (QAction* chosen = menu->exec(QCursor::pos()))
+        OnCommand(chosen->data().toInt());
+}
+
+int CTarvelonDlg::TrayIconId() const
+{
+    return m_tray ? m_tray->IconId() : 0;
+}
+
+bool CTarvelonDlg::BusyShown() const
+{
+    QWidget* busy = Control(ID_BUSY);
+    return busy && !busy->isHidden();
+}
+
+CTarvelon_DlgComposite* CTarvelonDlg::KeyEditor() const
+{
+    return m_grid ? m_grid->KeyEditor() : nullptr;
+}
+
+bool CTarvelonDlg::MarkMode() const
+{
+    return m_services.models.Grid().MarkMode();
+}
+
+void CTarvelonDlg::WhenIdle(std::function<void()> action)
+{
+    if (m_session.Busy())
+        m_afterBusy.push_back(std::move(action));
+    else
+        action();
+}
+
+void CTarvelonDlg::OpenAction()
+{
+    // After an upload: the window must not come up in the middle of it.
+    WhenIdle([this] {
+        if (m_session.DeviceCount() > 0) {
+            // The taskbar entry comes back with the window.
+            setWindowFlag(Qt::Tool, false);
+            setWindowFlag(Qt::Window, true);
+            showNormal();
+            raise();
+            activateWindow();
+            return;
+        }
+        m_services.prompt.Show(LangText("MAIN_NO_DEVICE_PROMPT").toStdString(), "",
+                               platform::PromptButtons::Ok);
+    });
+}
+
+void CTarvelonDlg::Apply()
+{
+    m_session.Commit();
+}
+
+void CTarvelonDlg::OnOK()
+{
+    Apply();
+    hide();
+}
+
+void CTarvelonDlg::OnCancel()
+{
+    hide();
+}
+
+void CTarvelonDlg::ExitCommand()
+{
+    if (m_shuttingDown)
+        return;
+    WhenIdle([this] {
+        if (m_shuttingDown)
+            return;
+        hide();
+        emit exitRequested();
+    });
+}
+
+void CTarvelonDlg::CloseForShutdown()
+{
+    if (m_shuttingDown)
+        return;
+    // Open dialogs go first, while everything they use still exists.
+    if (m_grid)
+        m_grid->CancelKeyEditor();
+    if (m_dialogs)
+        m_dialogs->CloseAll();
+    if (m_tray)
+        m_tray->Remove();
+    m_shuttingDown = true;
+}
+
+void CTarvelonDlg::closeEvent(QCloseEvent* event)
+{
+    // Closing the window hides it; only the Exit command ends the program.
+    event->ignore();
+    hide();
+}
+
+void CTarvelonDlg::paintEvent(QPaintEvent* event)
+{
+    skin::CBaseDialog::paintEvent(event);
+#ifdef TARVELON_TEST_HOOKS
+    // The start-up benchmark waits for this line: the window is on screen once the
+    // first paint of it and its controls is done, so it is printed right after that pass.
+    static bool announced = false;
+    if (!announced && std::getenv("TARVELON_ANNOUNCE_SHOWN")) {
+        announced = true;
+        QTimer::singleShot(0, [] {
+            std::printf("shown\n");
+            std::fflush(stdout);
+        });
+    }
+#endif
+}
+
+void CTarvelonDlg::ApplyLanguage()
+{
+    LabelMainControls(*this, m_services.language);
+    ProfileMenuChanged();
+}
+
+bool CTarvelonDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!(press || event->type() == QEvent::KeyRelease) || !widget || widget->window() != this)
+        return skin::CBaseDialog::eventFilter(watched, event);
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const int key = keyEvent->key();
+    // Undo and redo of the key edits win over a number box's own undo;
+    // both redo keys people know are taken.
+    if (press && keyEvent->matches(QKeySequence::Undo)) {
+        m_session.Undo();
+        return true;
+    }
+    if (press && (keyEvent->matches(QKeySequence::Redo) ||
+                  keyEvent->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y))) {
+        m_session.Redo();
+        return true;
+    }
+    // Enter and Escape never close the window.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
+        return true;
+    // The arrows would walk the mode list and change the lighting.
+    const bool arrow =
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    QWidget* modes = Control(ID_MODE_LIST);
+    if (arrow && modes && modes->hasFocus())
+        return true;
+    return skin::CBaseDialog::eventFilter(watched, event);
+}
+
+void CTarvelonDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The window menu of a frameless window: its one item is the about box.
+    QMenu menu(this);
+    QAction* item = menu.addAction(QStringLiteral("&About..."));
+    if (menu.exec(event->globalPos()) == item)
+        OnCommand(ID_SYSTEM_ABOUT);
+}
+
+// --- what the session reports ---
+
+void CTarvelonDlg::GridChanged()
+{
+    if (m_grid)
+        m_grid->Refresh();
+}
+
+void CTarvelonDlg::ApplyEnabledChanged(bool enabled)
+{
+    if (QWidget* apply = Control(ID_APPLY))
+        apply->setEnabled(enabled);
+}
+
+void CTarvelonDlg::ProfileMenuChanged()
+{
+    setWindowTitle(QString::fromStdString(m_session.WindowText()));
+    if (skin::CPngButton* manager = Button(ID_PROFILE_MANAGER))
+        manager->SetToolTipText(QString::fromStdString(m_session.ProfileTip()));
+}
+
+void CTarvelonDlg::SelectedSlotChanged(int slot)
+{
+    for (int i = 0; i < 3; ++i)
+        if (skin::CPngButton* b = Button(kProfileButtons[i]))
+            b->SetOnState(i == slot);
+}
+
+void CTarvelonDlg::BankChanged(int bank)
+{
+    if (skin::CPngButton* indicator = Button(ID_LOCK_BANK))
+        indicator->SetPairSelected(bank != 0);
+    // The G keys now show the other bank's records and captions.
+    GridChanged();
+}
+
+void CTarvelonDlg::TrayIconChanged(int iconId)
+{
+    if (!m_tray)
+        return;
+    const char* file = iconId == session::kIconConnected   ? "icon141.png"
+                       : iconId == session::kIconIndicator ? "icon142.png"
+                                                           : "icon128.png";
+    m_tray->SetIcon(iconId,
+                    QIcon(QString::fromStdString((m_services.programFolder / "Skins" / file).string())));
+}
+
+void CTarvelonDlg::OpenRequested()
+{
+    // The first sight of the keyboard is the "OPEN" message of a start.
+    Dispatch(UM_OPEN, TAG_OPEN, 0);
+}
+
+void CTarvelonDlg::HideRequested()
+{
+    hide();
+}
+
+void CTarvelonDlg::Detached()
+{
+    if (m_dialogs)
+        m_dialogs->OnDetached();
+    if (m_grid)
+        m_grid->CancelKeyEditor();
+    if (QWidget* modes = Control(ID_MODE_LIST))
+        modes->setFocus();
+    if (QWidget* first = Control(ID_PROFILE_1))
+        first->setFocus();
+}
+
+void CTarvelonDlg::BusyChanged(bool busy)
+{
+    if (m_busy)
+        m_busy->SetBusy(busy);
+    // What waited for the upload: posted, so that the session has finished its own steps.
+    if (!busy && !m_afterBusy.empty())
+        QTimer::singleShot(0, this, [this] {
+            for (std::function<void()>& action : std::exchange(m_afterBusy, {}))
+                WhenIdle(std::move(action));
+        });
+}
+
+void CTarvelonDlg::ReportRateFacesReset()
+{
+    for (int id : kReportRateButtons)
+        if (skin::CPngButton* b = Button(id))
+            b->SetOnState(id == ID_REPORT_1);
+}
+
+void CTarvelonDlg::LightingChanged()
+{
+    if (m_lighting)
+        m_lighting->Render();
 }
 
 } // namespace tarvelon::ui

@@ -1,0 +1,69 @@
+#include "app/WindowHost.h"
+
+#include "session/KeyboardSession.h"
+#include "ui/main/MainDialog.h"
+#include "ui/main/MainDialogPrivate.h"
+
+#include <QApplication>
+
+namespace tarvelon::app {
+
+namespace {
+
+constexpr int kNamedEventCount = 208;
+constexpr const char* kNamedEventPrefix = "Tarvelon_Event_Main_";
+
+} // namespace
+
+WindowHost::WindowHost(Services services) : m_services(std::move(services))
+{
+    connect(&m_services.window, &ui::CTarvelonDlg::exitRequested, this, [this] {
+        Shutdown();
+        QApplication::quit();
+    });
+}
+
+WindowHost::~WindowHost()
+{
+    Shutdown();
+}
+
+void WindowHost::Listen()
+{
+    m_server = std::make_unique<platform::InstanceServer>(
+        [this](const platform::WindowMessage& message) { return Receive(message); });
+    m_server->Listen();
+    m_namedEvents.Create(kNamedEventPrefix, kNamedEventCount);
+}
+
+int64_t WindowHost::Receive(const platform::WindowMessage& m)
+{
+    using namespace ui::main_dialog;
+    if (m.message == kTestQueryMessage) {
+        // Still answered during the shutdown: the tests watch it happen.
+        return m.wParam == kTestQueryTag ? AnswerTestQuery(m_services.window, m_services.session, m.lParam)
+                                         : 0;
+    }
+    return m_shutDown ? 0 : m_services.window.Dispatch(m.message, m.wParam, m.lParam);
+}
+
+void WindowHost::Shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    // Open dialogs go first, while everything they use still exists.
+    m_services.window.CloseForShutdown();
+    // From here a new start is a first instance again.
+    if (m_services.closeMutex)
+        m_services.closeMutex();
+    m_namedEvents.Close();
+    m_services.session.SetChangesPending(false);
+    if (m_server)
+        m_server->Close();
+    // No connection run or keyboard event may touch the stores once they are released.
+    m_services.session.Stop();
+    m_services.session.ReleaseStores();
+}
+
+} // namespace tarvelon::app

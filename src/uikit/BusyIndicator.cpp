@@ -1,0 +1,47 @@
+#include "uikit/BusyIndicator.h"
+
+#include <QLabel>
+#include <QTimerEvent>
+
+namespace tarvelon::uikit {
+
+namespace {
+constexpr int kLingerMs = 100;
+}
+
+BusyIndicator::BusyIndicator(QLabel& label, std::vector<QPixmap> frames, int periodMs)
+    : QObject(&label), m_label(label), m_frames(std::move(frames)), m_periodMs(periodMs)
+{}
+
+void BusyIndicator::SetBusy(bool busy)
+{
+    m_busy = busy;
+    if (!busy) {
+        m_linger.start(kLingerMs, this);
+        return;
+    }
+    m_linger.stop();
+    m_frame = 0;
+    if (!m_frames.empty())
+        m_label.setPixmap(m_frames.front());
+    m_label.show();
+    m_label.raise();
+    if (!m_animation.isActive())
+        m_animation.start(m_periodMs, this);
+}
+
+void BusyIndicator::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_linger.timerId()) {
+        m_linger.stop();
+        if (m_busy)
+            return;
+        m_animation.stop();
+        m_label.hide();
+    } else if (event->timerId() == m_animation.timerId() && !m_frames.empty()) {
+        m_frame = (m_frame + 1) % static_cast<int>(m_frames.size());
+        m_label.setPixmap(m_frames[static_cast<std::size_t>(m_frame)]);
+    }
+}
+
+} // namespace tarvelon::uikit
