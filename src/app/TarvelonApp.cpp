@@ -101,6 +101,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
     if (!focus.source && session::AutoSwitchRules(*s.registry).Read().enabled)
         std::cerr << "Tarvelon: automatic slot switching is not available: " << focus.unavailable << "\n";
     platform::QtFileDialogs fileDialogs;
+    platform::QtColorDialogs colourDialogs;
     session::SessionModels models({
         .session = keyboard,
         .texts = language,
@@ -120,10 +121,13 @@ int CTarvelonApp::Run(int& argc, char** argv)
         .language = language,
         .prompt = *prompt,
         .shell = *shell,
+        .colours = colourDialogs,
         .session = keyboard,
         .models = models,
     });
+    // The desktop's dialogs open over the window.
     fileDialogs.SetParent(window.get());
+    colourDialogs.SetParent(window.get());
     // A skin the program cannot live without ends the process inside.
     window->InitDialog();
     WindowHost host({

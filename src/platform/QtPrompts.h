@@ -43,6 +43,8 @@ class QtColorDialogs : public ColorDialogs
 {
 public:
     explicit QtColorDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
+    // The window the dialog opens over.
+    void SetParent(QWidget* parent) { m_parent = parent; }
     std::optional<uint32_t> PickColor(uint32_t initialRgb) override;
 
 private:

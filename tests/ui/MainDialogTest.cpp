@@ -225,7 +225,7 @@ TEST_F(MainDialogTest, ProfileButtonsMoveTheKeyboardAndMarkTheirButton)
     EXPECT_FALSE(on(ID_PROFILE_1));
     EXPECT_TRUE(on(ID_PROFILE_3));
     // The profile menu shows the check mark on the third slot's item.
-    std::unique_ptr<QMenu> menu = window->BuildProfileMenu();
+    std::unique_ptr<QMenu> menu = window->Dialogs()->ProfileMenu();
     ASSERT_EQ(menu->actions().size(), 5);
     EXPECT_TRUE(menu->actions()[4]->isChecked());
     EXPECT_EQ(menu->actions()[4]->data().toInt(), 9003);

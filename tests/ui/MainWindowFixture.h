@@ -9,6 +9,7 @@
 #include "platform/Prompts.h"
 #include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
+#include "session/KeyboardSession.h"
 #include "session/SessionModels.h"
 #include "skin/Language.h"
 #include "ui/main/MainDialog.h"
@@ -77,6 +78,7 @@ protected:
             .language = language,
             .prompt = prompt,
             .shell = shell,
+            .colours = colourDialogs,
             .session = keyboardSession,
             .models = models,
         });
@@ -120,6 +122,7 @@ protected:
     platform::RegistryStore registry;
     platform::AppProfile appProfile{registry, "Tarvelon_Morvane", "Tarvelon"};
     platform::ScriptedFileDialogs fileDialogs;
+    platform::ScriptedColorDialogs colourDialogs;
     skin::Language language;
     platform::ScriptedPrompt prompt;
     platform::RecordingShell shell;

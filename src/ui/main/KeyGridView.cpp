@@ -50,9 +50,7 @@ bool IsGridButton(int id)
 
 } // namespace
 
-KeyGridView::KeyGridView(Services services)
-    : QObject(&services.dialog), m_services(std::move(services))
-{}
+KeyGridView::KeyGridView(Services services) : QObject(&services.dialog), m_services(std::move(services)) {}
 
 skin::CPngButton* KeyGridView::Button(int id) const
 {
@@ -64,8 +62,8 @@ void KeyGridView::Bind()
     // The bank caption sits in the key's corner, beside the G number its picture shows.
     for (int id : session::kGKeyButtons) {
         if (skin::CPngButton* button = Button(id)) {
-            button->SetFontAndColours(true, 6, QString::fromLatin1(skin::kSkinFont), main_dialog::kCaptionColours,
-                                      skin::DT_RIGHT | skin::DT_SINGLELINE);
+            button->SetFontAndColours(true, 6, QString::fromLatin1(skin::kSkinFont),
+                                      main_dialog::kCaptionColours, skin::DT_RIGHT | skin::DT_SINGLELINE);
             button->SetTextMargins(0, -3, 1, 0);
         }
     }
@@ -108,8 +106,8 @@ void KeyGridView::ShowFlip()
             arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
             const std::string rect = std::string(side) + "_ARROW";
             const std::string frame = std::string(arrowSheet) + side + "1";
-            arrow->BindSprite(m_services.dialog.Skin(), skin::kButtonSection, rect, skin::kFrameSection, frame,
-                              m_services.arrowSprite);
+            arrow->BindSprite(m_services.dialog.Skin(), skin::kButtonSection, rect, skin::kFrameSection,
+                              frame, m_services.arrowSprite);
         }
     }
 }
@@ -132,6 +130,22 @@ void KeyGridView::ToggleMarkMode()
 
 bool KeyGridView::OnCommand(int id)
 {
+    switch (id) {
+    case ID_SWITCH:
+        ToggleMarkMode();
+        return true;
+    case ID_FLIP_1:
+    case ID_FLIP_2:
+        ToggleFlip();
+        return true;
+    case ID_MACRO_EDIT:
+        if (const std::optional<session::GridTarget> target =
+                session::GridTargetOf(id, m_services.session.Bank()))
+            OpenKeyEditor(*target);
+        return true;
+    default:
+        break;
+    }
     if (!IsGridButton(id))
         return false;
     // The per-key colour view takes the keys it can paint; the rest open the editor.

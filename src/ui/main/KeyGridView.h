@@ -49,7 +49,8 @@ public:
     void Bind();
     // Draws every key from the model.
     void Refresh();
-    // A click of the main window; false when it is not the grid's.
+    // A command of the main window (a key, mark mode, the flip, the macro
+    // editor button); false when it is not the grid's.
     bool OnCommand(int id);
     void ToggleMarkMode();
     void ToggleFlip();

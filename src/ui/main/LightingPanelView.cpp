@@ -1,7 +1,7 @@
 #include "ui/main/LightingPanelView.h"
 
 #include "lighting/ColourTables.h"
-#include "platform/QtPrompts.h"
+#include "platform/Prompts.h"
 #include "session/KeyboardSession.h"
 #include "skin/BaseDialog.h"
 #include "skin/PngButton.h"
@@ -36,9 +36,10 @@ std::vector<uint32_t> Colours(std::span<const NamedColour> list)
 } // namespace
 
 LightingPanelView::LightingPanelView(skin::CBaseDialog& dialog, session::KeyboardSession& session,
-                                     const skin::TextLookup& texts, profiles::UserPaths paths)
-    : QObject(&dialog), m_dialog(dialog), m_session(session), m_texts(texts),
-      m_skinFolder(paths.programFolder / "Skins")
+                                     const skin::TextLookup& texts, platform::ColorDialogs& colours,
+                                     std::filesystem::path skinFolder)
+    : QObject(&dialog), m_dialog(dialog), m_session(session), m_texts(texts), m_colours(colours),
+      m_skinFolder(std::move(skinFolder))
 {}
 
 LightingModel& LightingPanelView::Model()
@@ -207,13 +208,11 @@ void LightingPanelView::ShowUserModeMenu(const QPoint& at)
         connect(choose, &QAction::triggered, this, [this, tool] { Model().SetTool(tool); });
     }
     connect(menu.addAction(Light("UserModePaintColour")), &QAction::triggered, this, [this] {
-        platform::QtColorDialogs dialogs(&m_dialog);
-        if (const auto colour = dialogs.PickColor(Model().PaintColour()))
+        if (const auto colour = m_colours.PickColor(Model().PaintColour()))
             Model().SetPaintColour(*colour);
     });
     connect(menu.addAction(Light("UserModeBaseColour")), &QAction::triggered, this, [this] {
-        platform::QtColorDialogs dialogs(&m_dialog);
-        if (const auto colour = dialogs.PickColor(Model().BaseColour()))
+        if (const auto colour = m_colours.PickColor(Model().BaseColour()))
             Model().SetBaseColour(*colour);
     });
     menu.exec(at);

@@ -11,6 +11,9 @@
 #include <QPixmap>
 #include <QPoint>
 
+namespace tarvelon::platform {
+class ColorDialogs;
+}
 namespace tarvelon::session {
 class KeyboardSession;
 }
@@ -25,7 +28,8 @@ class LightingPanelView : public QObject
 {
 public:
     LightingPanelView(skin::CBaseDialog& dialog, session::KeyboardSession& session,
-                      const skin::TextLookup& texts, profiles::UserPaths paths);
+                      const skin::TextLookup& texts, platform::ColorDialogs& colours,
+                      std::filesystem::path skinFolder);
 
     // Once the controls exist: ranges, pictures, lists and signals.
     void Bind();
@@ -53,6 +57,7 @@ private:
     // A text of section "LIGHT" in the current language.
     QString Light(const char* key) const;
     const skin::TextLookup& m_texts;
+    platform::ColorDialogs& m_colours;
     std::filesystem::path m_skinFolder;
     bool m_rendering = false;
 };

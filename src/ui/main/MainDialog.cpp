@@ -1,24 +1,21 @@
-// The main window's start, the routing of messages and commands, and how it
-// draws what the session reports.
+// The main window's start and the routing of its messages and commands.
 #include "ui/main/MainDialog.h"
 
 #include "platform/Prompts.h"
-#include "platform/QtPrompts.h"
 #include "platform/ShellOpen.h"
-#include "session/BackupFlow.h"
-#include "session/KeyGrid.h"
+#include "session/KeyboardSession.h"
 #include "session/SessionModels.h"
 #include "skin/Language.h"
-#include "skin/PngButton.h"
 #include "ui/main/KeyGridView.h"
 #include "ui/main/LightingPanelView.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialogPrivate.h"
+#include "ui/main/SessionPainter.h"
+#include "ui/main/TrayView.h"
 #include "ui/main/WindowDialogs.h"
+#include "ui/main/WindowKeys.h"
 #include "ui/main/WindowMessages.h"
 #include "uikit/BusyIndicator.h"
-#include "uikit/HyperLink.h"
-#include "uikit/TrayIcon.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +24,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -36,18 +32,6 @@ namespace tarvelon::ui {
 
 using namespace main_dialog;
 
-std::string main_dialog::WebAddressOr(const std::string& address, const std::string& fallback)
-{
-    return uikit::CHyperLink::IsWebAddress(QString::fromStdString(address)) ? address : fallback;
-}
-
-namespace {
-
-constexpr int kProfileButtons[] = {ID_PROFILE_1, ID_PROFILE_2, ID_PROFILE_3};
-constexpr int kReportRateButtons[] = {ID_REPORT_1, ID_REPORT_2, ID_REPORT_3, ID_REPORT_4};
-
-} // namespace
-
 CTarvelonDlg::CTarvelonDlg(Services services, QWidget* parent)
     : skin::CBaseDialog(kMainDialogId, services.skinFile.string(), parent), m_services(std::move(services)),
       m_session(m_services.session)
@@ -55,7 +39,6 @@ CTarvelonDlg::CTarvelonDlg(Services services, QWidget* parent)
     // A tool window has no taskbar button while it is hidden.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Tarvelon"));
-    m_session.SetView(this);
 }
 
 CTarvelonDlg::~CTarvelonDlg()
@@ -69,11 +52,6 @@ QString CTarvelonDlg::LangText(const char* key) const
     return QString::fromStdString(m_services.language.Text(key));
 }
 
-skin::CPngButton* CTarvelonDlg::Button(int id) const
-{
-    return qobject_cast<skin::CPngButton*>(Control(id));
-}
-
 bool CTarvelonDlg::OnInitDialog()
 {
     // The skin first: without its background and mask there is no window.
@@ -82,25 +60,30 @@ bool CTarvelonDlg::OnInitDialog()
     const std::filesystem::path skins = m_services.programFolder / "Skins";
     setWindowIcon(QIcon(QString::fromStdString((skins / "tarvelon.png").string())));
     m_initDone = false;
-
     // Nothing to apply until the keyboard has been read.
     m_session.CreateEmptyStore();
-    ApplyEnabledChanged(false);
 
     m_pictures = LoadMainSkinPictures(skins, Background().size());
-    // The skin file is outside input and the shell also starts programs: only a
-    // web address is taken.
-    m_linkAddress = WebAddressOr(Skin().Link(kDefaultLink), kDefaultLink);
-
-    m_colorDialogs = std::make_unique<platform::QtColorDialogs>(this);
-    CreateMainControls(*this, m_colorDialogs.get(),
+    CreateMainControls(*this, &m_services.colours,
                        [this](uint32_t message, uintptr_t wParam, intptr_t lParam) {
                            PostWindowMessage(message, wParam, lParam);
                        });
     SkinMainControls(*this, m_pictures);
-    if (auto* busy = qobject_cast<QLabel*>(Control(ID_BUSY)))
-        m_busy = new uikit::BusyIndicator(*busy, m_pictures.busyFrames, kTimerBusyPeriodMs);
-    m_lighting = new LightingPanelView(*this, m_session, m_services.language, m_session.UserPaths());
+    CreateViews();
+    m_painter->ApplyEnabledChanged(false);
+    setWindowTitle(LangText("MAIN_CAPTION"));
+
+    // The tray icon once the event loop runs; the texts now.
+    PostWindowMessage(UM_INIT, TAG_INIT, 0);
+    Dispatch(UM_LANGUAGE, TAG_LANG, m_services.language.CurrentLanguageIndex());
+    new WindowKeys(*this, m_session, Control(ID_MODE_LIST));
+    return true;
+}
+
+void CTarvelonDlg::CreateViews()
+{
+    m_lighting = new LightingPanelView(*this, m_session, m_services.language, m_services.colours,
+                                       m_services.programFolder / "Skins");
     m_dialogs = new WindowDialogs({
         .window = *this,
         .session = m_session,
@@ -110,6 +93,9 @@ bool CTarvelonDlg::OnInitDialog()
         .shell = m_services.shell,
         .programFolder = m_services.programFolder,
         .helpFolder = m_services.helpFolder,
+        // The skin file is outside input and the shell also starts programs:
+        // only a web address is taken.
+        .link = WebAddressOr(Skin().Link(kDefaultLink), kDefaultLink),
     });
     m_grid = new KeyGridView({
         .dialog = *this,
@@ -122,16 +108,24 @@ bool CTarvelonDlg::OnInitDialog()
         .runHelp = [this] { m_dialogs->RunHelp(); },
         .openOnScreenKeyboard = [this] { m_services.shell.Open("osk.exe", "", "", true); },
     });
+    m_tray = std::make_unique<TrayView>(*m_dialogs, m_services.programFolder / "Skins",
+                                        [this](int command) { OnCommand(command); });
+    auto* busyLabel = qobject_cast<QLabel*>(Control(ID_BUSY));
+    m_painter = std::make_unique<SessionPainter>(SessionPainter::Parts{
+        .window = *this,
+        .session = m_session,
+        .grid = *m_grid,
+        .lighting = *m_lighting,
+        .dialogs = *m_dialogs,
+        .tray = *m_tray,
+        .busy = busyLabel ? new uikit::BusyIndicator(*busyLabel, m_pictures.busyFrames, kTimerBusyPeriodMs)
+                          : nullptr,
+        // The first sight of the keyboard is the "OPEN" message of a start.
+        .open = [this] { Dispatch(UM_OPEN, TAG_OPEN, 0); },
+    });
+    m_session.SetView(m_painter.get());
     m_grid->Bind();
     m_lighting->Bind();
-    setWindowTitle(LangText("MAIN_CAPTION"));
-
-    // The tray icon once the event loop runs; the texts now.
-    PostWindowMessage(UM_INIT, TAG_INIT, 0);
-    Dispatch(UM_LANGUAGE, TAG_LANG, m_services.language.CurrentLanguageIndex());
-
-    qApp->installEventFilter(this);
-    return true;
 }
 
 void CTarvelonDlg::PostWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
@@ -157,8 +151,8 @@ int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam
         // Answer the sender first: a no-keyboard box must not keep a second start waiting.
         QTimer::singleShot(0, this, [this] {
             OpenAction();
-            WhenIdle([this] {
-                // Declining the newer firmware ends the program.
+            // Declining the newer firmware ends the program.
+            m_painter->WhenIdle([this] {
                 if (m_dialogs->FirmwareDeclined())
                     ExitCommand();
             });
@@ -178,7 +172,8 @@ int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam
         return 1;
     case UM_LANGUAGE:
         m_dialogs->Relabel();
-        ApplyLanguage();
+        LabelMainControls(*this, m_services.language);
+        m_painter->ProfileMenuChanged();
         m_session.ReloadLighting();
         return 1;
     case UM_SLIDER:
@@ -188,7 +183,7 @@ int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam
         m_session.OnDetached();
         return 1;
     case UM_TRAY:
-        OnTray(lParam);
+        m_tray->OnMouse(lParam);
         return 1;
     case UM_KEYBOARD_CHANGED:
         // Answered at once: the sender must not wait for the keyboard to be read.
@@ -211,14 +206,19 @@ void CTarvelonDlg::OnCommand(int id)
         OnCancel();
         break;
     case ID_APPLY:
-        Apply();
+        m_session.Commit();
         break;
     case ID_TEST:
         m_session.SendTestCommand();
         break;
-    case ID_DYNAMIC_MENU:
-        ShowProfileMenu();
+    case ID_DYNAMIC_MENU: {
+        raise();
+        activateWindow();
+        const std::unique_ptr<QMenu> menu = m_dialogs->ProfileMenu();
+        if (QAction* chosen = menu->exec(QCursor::pos()))
+            OnCommand(chosen->data().toInt());
         break;
+    }
     case ID_PROFILE_1:
     case ID_PROFILE_2:
     case ID_PROFILE_3:
@@ -226,12 +226,6 @@ void CTarvelonDlg::OnCommand(int id)
         break;
     case ID_PROFILE_DEFAULT:
         m_session.RestoreDefault();
-        break;
-    case ID_WEB_HIDDEN:
-        m_services.shell.Open(m_linkAddress, "", "", true);
-        break;
-    case ID_HELP:
-        m_dialogs->RunHelp();
         break;
     case ID_MINIMIZE:
         showMinimized();
@@ -241,121 +235,42 @@ void CTarvelonDlg::OnCommand(int id)
     case ID_EXIT_NO_MENU:
         ExitCommand();
         break;
-    case ID_BUTTON_MENU:
-        RunMenuCommand(m_dialogs->ButtonMenu());
-        break;
-    case ID_PROFILE_MANAGER:
-        m_dialogs->OpenProfileManager();
-        break;
-    case ID_MENU_RESTORE:
-    case ID_MENU_BACKUP:
-    case ID_UPDATE_DIALOG:
-        RunMenuCommand(id);
-        break;
     case ID_TRAY_OPEN:
         OpenAction();
-        break;
-    case ID_SYSTEM_ABOUT:
-    case ID_TRAY_ABOUT:
-        m_dialogs->ShowAbout(m_linkAddress);
-        break;
-    case ID_AUTOSWITCH_DIALOG:
-        m_dialogs->ShowAutoSwitch();
-        break;
-    case ID_SWITCH:
-        m_grid->ToggleMarkMode();
-        break;
-    case ID_FLIP_1:
-    case ID_FLIP_2:
-        m_grid->ToggleFlip();
-        break;
-    case ID_MACRO_EDIT:
-        if (const std::optional<session::GridTarget> target = session::GridTargetOf(id, m_session.Bank()))
-            m_grid->OpenKeyEditor(*target);
         break;
     case ID_LANGUAGE_REFRESH:
         // The lighting is read again and the mode list takes the language's names.
         m_session.ReloadLighting();
-        if (m_tray)
-            m_tray->SetToolTip(LangText("KEYBOARD_TRAY_DESC"));
+        m_tray->SetToolTip(LangText("KEYBOARD_TRAY_DESC"));
         update();
-        break;
-    case ID_WEB_1:
-    case ID_WEB_2:
-    case ID_WEB_3:
-        m_services.shell.Open(kWebAddresses[id - ID_WEB_1], "", "", true);
         break;
     default:
         if (id >= session::kMenuDefault && id <= session::kMenuLastCommand)
             m_session.OnProfileMenuCommand(id);
-        else if (!m_grid->OnCommand(id))
+        else if (!m_grid->OnCommand(id) && !m_dialogs->OnCommand(id))
             m_lighting->OnCommand(id);
-        break;
-    }
-}
-
-void CTarvelonDlg::RunMenuCommand(int command)
-{
-    switch (command) {
-    case session::kCommandRestore:
-        m_services.models.Restore();
-        break;
-    case session::kCommandBackup:
-        m_services.models.Backup();
-        break;
-    case session::kCommandUpdateDialog:
-        m_dialogs->OpenUpdateDialog();
-        break;
-    case 0:
-        break;
-    default:
-        OnCommand(command);
         break;
     }
 }
 
 void CTarvelonDlg::DeferredInit()
 {
-    // The notification-area icon: Open is the default item of its menu.
-    m_tray = std::make_unique<uikit::CTrayIcon>();
-    m_tray->Create(kTrayIconId, windowIcon(), LangText("KEYBOARD_TRAY_DESC"));
-    TrayIconChanged(m_session.TrayIcon());
-    m_tray->SetMenuCallback([this] { Dispatch(UM_TRAY, kTrayIconId, kTrayRightButtonUp); });
-    m_tray->SetDoubleClickCallback([this] { Dispatch(UM_TRAY, kTrayIconId, kTrayLeftButtonDoubleClick); });
+    // The notification-area icon.
+    m_tray->Create(windowIcon(), LangText("KEYBOARD_TRAY_DESC"), m_session.TrayIcon());
     m_session.RebuildProfileMenu();
     m_initDone = true;
     m_session.SetInitDone();
     hide();
 }
 
-void CTarvelonDlg::OnTray(int64_t mouseMessage)
-{
-    if (mouseMessage == kTrayRightButtonUp) {
-        activateWindow();
-        if (const int command = m_dialogs->TrayMenu())
-            OnCommand(command);
-    } else if (mouseMessage == kTrayLeftButtonDoubleClick) {
-        OnCommand(ID_TRAY_OPEN);
-    }
-}
-
-std::unique_ptr<QMenu> CTarvelonDlg::BuildProfileMenu()
-{
-    return m_dialogs->ProfileMenu();
-}
-
-void CTarvelonDlg::ShowProfileMenu()
-{
-    raise();
-    activateWindow();
-    std::unique_ptr<QMenu> menu = BuildProfileMenu();
-    if (QAction* chosen = menu->exec(QCursor::pos()))
-        OnCommand(chosen->data().toInt());
-}
-
 int CTarvelonDlg::TrayIconId() const
 {
     return m_tray ? m_tray->IconId() : 0;
+}
+
+uikit::CTrayIcon* CTarvelonDlg::Tray() const
+{
+    return m_tray ? m_tray->Icon() : nullptr;
 }
 
 bool CTarvelonDlg::BusyShown() const
@@ -374,18 +289,10 @@ bool CTarvelonDlg::MarkMode() const
     return m_services.models.Grid().MarkMode();
 }
 
-void CTarvelonDlg::WhenIdle(std::function<void()> action)
-{
-    if (m_session.Busy())
-        m_afterBusy.push_back(std::move(action));
-    else
-        action();
-}
-
 void CTarvelonDlg::OpenAction()
 {
     // After an upload: the window must not come up in the middle of it.
-    WhenIdle([this] {
+    m_painter->WhenIdle([this] {
         if (m_session.DeviceCount() > 0) {
             // The taskbar entry comes back with the window.
             setWindowFlag(Qt::Tool, false);
@@ -400,14 +307,9 @@ void CTarvelonDlg::OpenAction()
     });
 }
 
-void CTarvelonDlg::Apply()
-{
-    m_session.Commit();
-}
-
 void CTarvelonDlg::OnOK()
 {
-    Apply();
+    m_session.Commit();
     hide();
 }
 
@@ -418,9 +320,9 @@ void CTarvelonDlg::OnCancel()
 
 void CTarvelonDlg::ExitCommand()
 {
-    if (m_shuttingDown)
+    if (m_shuttingDown || !m_painter)
         return;
-    WhenIdle([this] {
+    m_painter->WhenIdle([this] {
         if (m_shuttingDown)
             return;
         hide();
@@ -466,43 +368,6 @@ void CTarvelonDlg::paintEvent(QPaintEvent* event)
 #endif
 }
 
-void CTarvelonDlg::ApplyLanguage()
-{
-    LabelMainControls(*this, m_services.language);
-    ProfileMenuChanged();
-}
-
-bool CTarvelonDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    const bool press = event->type() == QEvent::KeyPress;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!(press || event->type() == QEvent::KeyRelease) || !widget || widget->window() != this)
-        return skin::CBaseDialog::eventFilter(watched, event);
-    auto* keyEvent = static_cast<QKeyEvent*>(event);
-    const int key = keyEvent->key();
-    // Undo and redo of the key edits win over a number box's own undo;
-    // both redo keys people know are taken.
-    if (press && keyEvent->matches(QKeySequence::Undo)) {
-        m_session.Undo();
-        return true;
-    }
-    if (press && (keyEvent->matches(QKeySequence::Redo) ||
-                  keyEvent->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y))) {
-        m_session.Redo();
-        return true;
-    }
-    // Enter and Escape never close the window.
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
-        return true;
-    // The arrows would walk the mode list and change the lighting.
-    const bool arrow =
-        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
-    QWidget* modes = Control(ID_MODE_LIST);
-    if (arrow && modes && modes->hasFocus())
-        return true;
-    return skin::CBaseDialog::eventFilter(watched, event);
-}
-
 void CTarvelonDlg::contextMenuEvent(QContextMenuEvent* event)
 {
     // The window menu of a frameless window: its one item is the about box.
@@ -510,101 +375,6 @@ void CTarvelonDlg::contextMenuEvent(QContextMenuEvent* event)
     QAction* item = menu.addAction(QStringLiteral("&About..."));
     if (menu.exec(event->globalPos()) == item)
         OnCommand(ID_SYSTEM_ABOUT);
-}
-
-// --- what the session reports ---
-
-void CTarvelonDlg::GridChanged()
-{
-    if (m_grid)
-        m_grid->Refresh();
-}
-
-void CTarvelonDlg::ApplyEnabledChanged(bool enabled)
-{
-    if (QWidget* apply = Control(ID_APPLY))
-        apply->setEnabled(enabled);
-}
-
-void CTarvelonDlg::ProfileMenuChanged()
-{
-    setWindowTitle(QString::fromStdString(m_session.WindowText()));
-    if (skin::CPngButton* manager = Button(ID_PROFILE_MANAGER))
-        manager->SetToolTipText(QString::fromStdString(m_session.ProfileTip()));
-}
-
-void CTarvelonDlg::SelectedSlotChanged(int slot)
-{
-    for (int i = 0; i < 3; ++i)
-        if (skin::CPngButton* b = Button(kProfileButtons[i]))
-            b->SetOnState(i == slot);
-}
-
-void CTarvelonDlg::BankChanged(int bank)
-{
-    if (skin::CPngButton* indicator = Button(ID_LOCK_BANK))
-        indicator->SetPairSelected(bank != 0);
-    // The G keys now show the other bank's records and captions.
-    GridChanged();
-}
-
-void CTarvelonDlg::TrayIconChanged(int iconId)
-{
-    if (!m_tray)
-        return;
-    const char* file = iconId == session::kIconConnected   ? "icon141.png"
-                       : iconId == session::kIconIndicator ? "icon142.png"
-                                                           : "icon128.png";
-    m_tray->SetIcon(iconId,
-                    QIcon(QString::fromStdString((m_services.programFolder / "Skins" / file).string())));
-}
-
-void CTarvelonDlg::OpenRequested()
-{
-    // The first sight of the keyboard is the "OPEN" message of a start.
-    Dispatch(UM_OPEN, TAG_OPEN, 0);
-}
-
-void CTarvelonDlg::HideRequested()
-{
-    hide();
-}
-
-void CTarvelonDlg::Detached()
-{
-    if (m_dialogs)
-        m_dialogs->OnDetached();
-    if (m_grid)
-        m_grid->CancelKeyEditor();
-    if (QWidget* modes = Control(ID_MODE_LIST))
-        modes->setFocus();
-    if (QWidget* first = Control(ID_PROFILE_1))
-        first->setFocus();
-}
-
-void CTarvelonDlg::BusyChanged(bool busy)
-{
-    if (m_busy)
-        m_busy->SetBusy(busy);
-    // What waited for the upload: posted, so that the session has finished its own steps.
-    if (!busy && !m_afterBusy.empty())
-        QTimer::singleShot(0, this, [this] {
-            for (std::function<void()>& action : std::exchange(m_afterBusy, {}))
-                WhenIdle(std::move(action));
-        });
-}
-
-void CTarvelonDlg::ReportRateFacesReset()
-{
-    for (int id : kReportRateButtons)
-        if (skin::CPngButton* b = Button(id))
-            b->SetOnState(id == ID_REPORT_1);
-}
-
-void CTarvelonDlg::LightingChanged()
-{
-    if (m_lighting)
-        m_lighting->Render();
 }
 
 } // namespace tarvelon::ui

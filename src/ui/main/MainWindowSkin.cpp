@@ -1,12 +1,13 @@
 #include "ui/main/MainWindowSkin.h"
 
-#include "platform/QtPrompts.h"
+#include "platform/Prompts.h"
 #include "skin/BaseDialog.h"
 #include "skin/Language.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialogPrivate.h"
 #include "uikit/BitmapSlider.h"
 #include "uikit/ColorComboBox.h"
+#include "uikit/HyperLink.h"
 #include "uikit/SkinColorButton.h"
 
 #include <QComboBox>
@@ -37,7 +38,7 @@ QPalette PanelPalette(const QPalette& base)
     return palette;
 }
 
-QWidget* CreateControl(const MainControl& c, skin::CBaseDialog& dialog, platform::QtColorDialogs* colours,
+QWidget* CreateControl(const MainControl& c, skin::CBaseDialog& dialog, platform::ColorDialogs* colours,
                        const std::function<void(uint32_t, uintptr_t, intptr_t)>& sliderMoved)
 {
     switch (c.kind) {
@@ -102,6 +103,11 @@ void SetCaptionFont(skin::CPngButton& button, ControlFont font)
 
 } // namespace
 
+std::string main_dialog::WebAddressOr(const std::string& address, const std::string& fallback)
+{
+    return uikit::CHyperLink::IsWebAddress(QString::fromStdString(address)) ? address : fallback;
+}
+
 MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, QSize client)
 {
     MainSkinPictures p;
@@ -122,7 +128,7 @@ MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, Q
     return p;
 }
 
-void CreateMainControls(skin::CBaseDialog& dialog, platform::QtColorDialogs* colours,
+void CreateMainControls(skin::CBaseDialog& dialog, platform::ColorDialogs* colours,
                         const std::function<void(uint32_t, uintptr_t, intptr_t)>& sliderMoved)
 {
     const QPalette panel = PanelPalette(dialog.palette());

@@ -14,7 +14,7 @@
 #include <QPixmap>
 
 namespace tarvelon::platform {
-class QtColorDialogs;
+class ColorDialogs;
 }
 namespace tarvelon::skin {
 class CBaseDialog;
@@ -40,7 +40,7 @@ MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, Q
 
 // Creates every control of the table on the dialog, registered by id.
 // Sliders report their moves through `sliderMoved` (UM_SLIDER).
-void CreateMainControls(skin::CBaseDialog& dialog, platform::QtColorDialogs* colours,
+void CreateMainControls(skin::CBaseDialog& dialog, platform::ColorDialogs* colours,
                         const std::function<void(uint32_t, uintptr_t, intptr_t)>& sliderMoved);
 
 // Places the controls from the skin file and gives the buttons their faces and fonts.

@@ -9,6 +9,7 @@
 #include "ui/main/AboutDialog.h"
 #include "ui/main/AutoSwitchDialog.h"
 #include "ui/main/MainControls.h"
+#include "ui/main/MainDialogPrivate.h"
 #include "ui/main/WindowMessages.h"
 #include "ui/profile/ProfileDialog.h"
 #include "ui/update/UpdateDialog.h"
@@ -99,14 +100,57 @@ std::unique_ptr<QMenu> WindowDialogs::ProfileMenu()
     return menu;
 }
 
-void WindowDialogs::ShowAbout(const std::string& link)
+bool WindowDialogs::OnCommand(int id)
+{
+    switch (id) {
+    case ID_HELP:
+        RunHelp();
+        return true;
+    case ID_BUTTON_MENU:
+        if (const int chosen = ButtonMenu())
+            OnCommand(chosen);
+        return true;
+    case ID_PROFILE_MANAGER:
+        OpenProfileManager();
+        return true;
+    case ID_MENU_RESTORE:
+        m_services.models.Restore();
+        return true;
+    case ID_MENU_BACKUP:
+        // The window's backup reports nothing; the update dialog's does.
+        m_services.models.Backup();
+        return true;
+    case ID_UPDATE_DIALOG:
+        OpenUpdateDialog();
+        return true;
+    case ID_SYSTEM_ABOUT:
+    case ID_TRAY_ABOUT:
+        ShowAbout();
+        return true;
+    case ID_AUTOSWITCH_DIALOG:
+        ShowAutoSwitch();
+        return true;
+    case ID_WEB_HIDDEN:
+        m_services.shell.Open(m_services.link, "", "", true);
+        return true;
+    case ID_WEB_1:
+    case ID_WEB_2:
+    case ID_WEB_3:
+        m_services.shell.Open(main_dialog::kWebAddresses[id - ID_WEB_1], "", "", true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void WindowDialogs::ShowAbout()
 {
     if (m_about) {
         m_about->raise();
         return; // one at a time
     }
     m_about = new CAboutDlg(
-        link, m_services.language, m_services.shell, [this] { RunHelp(); }, &m_services.window);
+        m_services.link, m_services.language, m_services.shell, [this] { RunHelp(); }, &m_services.window);
     m_about->setAttribute(Qt::WA_DeleteOnClose);
     m_about->show();
     Relabel();

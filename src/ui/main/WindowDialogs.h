@@ -46,9 +46,14 @@ public:
         platform::Shell& shell;
         std::filesystem::path programFolder;
         std::filesystem::path helpFolder;
+        std::string link; // the skin's web address, checked
     };
 
     explicit WindowDialogs(Services services);
+
+    // A command of the main window that opens a dialog, a menu or a web
+    // page; false for the others.
+    bool OnCommand(int id);
 
     // Menus: the command chosen, 0 when none was.
     int TrayMenu();
@@ -56,7 +61,7 @@ public:
     // The profile menu as it would be shown now.
     std::unique_ptr<QMenu> ProfileMenu();
 
-    void ShowAbout(const std::string& link);
+    void ShowAbout();
     void OpenProfileManager();
     void OpenUpdateDialog();
     void ShowAutoSwitch();

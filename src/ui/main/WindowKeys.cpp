@@ -1,0 +1,45 @@
+#include "ui/main/WindowKeys.h"
+
+#include "session/KeyboardSession.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace tarvelon::ui {
+
+WindowKeys::WindowKeys(QWidget& window, session::KeyboardSession& session, QWidget* modeList)
+    : QObject(&window), m_window(window), m_session(session), m_modeList(modeList)
+{
+    qApp->installEventFilter(this);
+}
+
+bool WindowKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!(press || event->type() == QEvent::KeyRelease) || !widget || widget->window() != &m_window)
+        return false;
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const int key = keyEvent->key();
+    // Undo and redo of the key edits win over a number box's own undo;
+    // both redo keys people know are taken.
+    if (press && keyEvent->matches(QKeySequence::Undo)) {
+        m_session.Undo();
+        return true;
+    }
+    if (press && (keyEvent->matches(QKeySequence::Redo) ||
+                  keyEvent->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y))) {
+        m_session.Redo();
+        return true;
+    }
+    // Enter and Escape never close the window.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
+        return true;
+    // The arrows would walk the mode list and change the lighting.
+    const bool arrow =
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    return arrow && m_modeList && m_modeList->hasFocus();
+}
+
+} // namespace tarvelon::ui
