@@ -1,27 +1,50 @@
 #include "uikit/TrayIcon.h"
 
+#include <iostream>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace tarvelon::uikit {
 
-CTrayIcon::CTrayIcon(QObject* parent, TrayProbe probe)
+namespace {
+
+// Qt shows the icon through StatusNotifierItem when a watcher with a host registered is on the
+// session bus, whatever the platform; otherwise through the X11 tray.
+CTrayIcon::Host DetectHost()
+{
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr || !bus.interface()->isServiceRegistered(watcher))
+        return CTrayIcon::Host::Embedded;
+    QDBusInterface properties(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+    const QVariant host = properties.property("IsStatusNotifierHostRegistered");
+    return host.toBool() ? CTrayIcon::Host::StatusNotifier : CTrayIcon::Host::Embedded;
+}
+
+} // namespace
+
+CTrayIcon::CTrayIcon(QObject* parent, TrayProbe probe, Host host)
     : QObject(parent), m_probe(probe ? std::move(probe) : TrayProbe(&QSystemTrayIcon::isSystemTrayAvailable))
 {
+    const QString platform = QGuiApplication::platformName();
+    const bool headless = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    m_host = host != Host::Detect ? host : headless ? Host::Embedded : DetectHost();
     m_trayAvailable = m_probe();
     // Trays come and go with the desktop session, but asking on a timer would wake an idle
     // program for nothing. X11 reports each change of the tray manager's window: follow that
     // notice (its sender's type is private to Qt, but it is a QObject first and only, as Qt's own
     // tray code relies on). Elsewhere ask on a timer only until a tray is found, and not at all
     // where no tray can ever appear.
-    const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("xcb")) {
         if (auto* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
             connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(OnTrayWindowChanged()));
         }
-    } else if (!m_trayAvailable && platform != QLatin1String("offscreen") &&
-               platform != QLatin1String("minimal")) {
+    } else if (!m_trayAvailable && !headless) {
         m_probeTimer = new QTimer(this);
         m_probeTimer->setInterval(kProbeIntervalMs);
         connect(m_probeTimer, &QTimer::timeout, this, &CTrayIcon::CheckTray);
@@ -50,6 +73,15 @@ void CTrayIcon::Create(int iconId, const QIcon& icon, const QString& toolTip)
     m_removed = false;
     if (m_trayAvailable) {
         AddToTray();
+        return;
+    }
+    // Without a tray a hidden program has no icon to be opened from; the user learns once
+    // why, and starting the program again still opens its window.
+    static bool told = false;
+    const QString platform = QGuiApplication::platformName();
+    if (!told && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        told = true;
+        std::cerr << "Tarvelon: no notification area was found; start the program again to open its window\n";
     }
 }
 
@@ -123,6 +155,13 @@ void CTrayIcon::OnActivated(int reason)
     case QSystemTrayIcon::Context:
         if (m_onMenu) {
             m_onMenu();
+        }
+        break;
+    case QSystemTrayIcon::Trigger:
+        // An X11 tray's single click does nothing; a StatusNotifierItem host's activation is
+        // the only way it has to open the window.
+        if (m_host == Host::StatusNotifier && m_onDoubleClick) {
+            m_onDoubleClick();
         }
         break;
     case QSystemTrayIcon::DoubleClick:

@@ -22,11 +22,16 @@ public:
     using Callback = std::function<void()>;
     // Whether a tray exists now; replaced in tests.
     using TrayProbe = std::function<bool()>;
+    // What kind of notification area shows the icon. An X11 tray embeds the icon and reports
+    // single and double clicks; a StatusNotifierItem host (the D-Bus tray of KDE, of GNOME's
+    // AppIndicator extension and of most Wayland panels) asks the item for its one primary
+    // action and never reports a double-click.
+    enum class Host { Detect, Embedded, StatusNotifier };
 
     // How often a platform without tray notices looks for a tray until it finds one.
     static constexpr int kProbeIntervalMs = 2000;
 
-    explicit CTrayIcon(QObject* parent = nullptr, TrayProbe probe = {});
+    explicit CTrayIcon(QObject* parent = nullptr, TrayProbe probe = {}, Host host = Host::Detect);
     ~CTrayIcon() override;
 
     // Creates the icon with its id, picture and tooltip and shows it.
@@ -45,8 +50,10 @@ public:
     // Whether the icon is in a tray at the moment.
     bool IsInTray() const;
     bool TrayAvailable() const { return m_trayAvailable; }
+    Host TrayHost() const { return m_host; }
 
-    // Right-button release over the icon (the menu), and a double-click.
+    // Right-button release over the icon (the menu), and a double-click (or the primary action
+    // of a StatusNotifierItem host).
     void SetMenuCallback(Callback callback) { m_onMenu = std::move(callback); }
     void SetDoubleClickCallback(Callback callback) { m_onDoubleClick = std::move(callback); }
 
@@ -66,6 +73,7 @@ private:
     void AddToTray();
 
     TrayProbe m_probe;
+    Host m_host = Host::Embedded;
     std::unique_ptr<QSystemTrayIcon> m_icon;
     QTimer* m_probeTimer = nullptr; // only where no tray notices exist and no tray was found yet
     int m_iconId = 0;
