@@ -1,5 +1,7 @@
 #include "platform/X11FocusSource.h"
 
+#include "platform/WaylandToplevelSource.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -265,6 +267,12 @@ private:
 FocusSourceResult MakeDesktopFocusSource(std::string_view platformName)
 {
     FocusSourceResult result;
+    // A wlroots compositor lists every native window, and XWayland's too.
+    if (platformName.starts_with("wayland")) {
+        result.source = MakeWlrootsFocusSource(TARVELON_APP_ID);
+        if (result.source)
+            return result;
+    }
     const char* display = std::getenv("DISPLAY");
     // On X11, and on Wayland where XWayland runs: its window manager keeps the
     // X root's active window for the X programs, and clears it when a native

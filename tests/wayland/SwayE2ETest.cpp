@@ -149,6 +149,34 @@ protected:
         std::cerr << "screenshot: " << file << "\n";
     }
 
+    // Runs a program to its end; its output.
+    std::string Run(const QString& program, const QStringList& arguments)
+    {
+        QProcess p;
+        p.setProcessEnvironment(m_env);
+        p.start(program, arguments);
+        p.waitForFinished(15000);
+        return p.readAllStandardOutput().toStdString();
+    }
+
+    std::string AutoSwitch(const QStringList& arguments)
+    {
+        return Run(QString::fromStdString((fs::path(TARVELON_PROGRAM_DIR) / "tarvelonctl").string()),
+                   QStringList{"autoswitch"} + arguments);
+    }
+
+    bool Mapped(const QString& appId)
+    {
+        return Run("swaymsg", {"-t", "get_tree"}).find("\"app_id\": \"" + appId.toStdString() + "\"") !=
+               std::string::npos;
+    }
+
+    int KeyboardSlot()
+    {
+        const std::vector<uint8_t> info = Bytes(KeyboardCtl({"dump", "info"}));
+        return info.size() > 10 ? info[10] : -1;
+    }
+
     QProcess* m_input = nullptr;
     QByteArray m_inputText;
 };
@@ -196,6 +224,46 @@ TEST_F(SwayE2E, TheKeyEditorOpensBesideItsKeyAndItsKeyReachesTheKeyboard)
     ASSERT_NE(a, std::string::npos);
     ASSERT_GT(map.size(), a + 2);
     EXPECT_EQ(map[a + 2], kUsageB);
+
+    EXPECT_EQ(Finish(Start({"/Kill"})), 0);
+    EXPECT_EQ(Finish(program), 0);
+}
+
+} // namespace
+} // namespace tarvelon::testing
+
+namespace tarvelon::testing {
+namespace {
+
+// Two native Wayland windows of different app ids: the slot follows the one in front, by
+// its rule and by the slot for every other application.
+TEST_F(SwayE2E, TheKeyboardFollowsNativeWaylandWindows)
+{
+    if (QStandardPaths::findExecutable("foot").isEmpty())
+        GTEST_SKIP() << "needs foot";
+    ASSERT_TRUE(StartKeyboard());
+    for (const QStringList& edit :
+         {QStringList{"add", "alpha", "1"}, QStringList{"default", "2"}, QStringList{"on"}})
+        AutoSwitch(edit);
+    QProcess* program = Start({});
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }, 30s));
+    ASSERT_EQ(KeyboardSlot(), 0);
+    // foot wants a UTF-8 locale, and C.UTF-8 is always there.
+    const QProcessEnvironment programEnv = m_env;
+    m_env.insert("LANG", "C.UTF-8");
+    m_env.insert("LC_ALL", "C.UTF-8");
+    for (const char* appId : {"alpha", "beta"}) {
+        Launch("foot", {QStringLiteral("--app-id=%1").arg(appId), "sleep", "600"});
+        ASSERT_TRUE(WaitFor([&] { return Mapped(appId); }, 30s)) << appId;
+    }
+    m_env = programEnv;
+    // A new window comes to the front: beta, which no rule names.
+    EXPECT_TRUE(WaitFor([&] { return KeyboardSlot() == 2; })) << "the slot for every other application";
+    Run("swaymsg", {"[app_id=\"alpha\"] focus"});
+    EXPECT_TRUE(WaitFor([&] { return KeyboardSlot() == 1; })) << "alpha's rule";
+    Run("swaymsg", {"[app_id=\"beta\"] focus"});
+    EXPECT_TRUE(WaitFor([&] { return KeyboardSlot() == 2; }));
+    EXPECT_TRUE(Prompts().empty()) << Prompts();
 
     EXPECT_EQ(Finish(Start({"/Kill"})), 0);
     EXPECT_EQ(Finish(program), 0);
