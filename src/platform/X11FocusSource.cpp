@@ -1,5 +1,6 @@
 #include "platform/X11FocusSource.h"
 
+#include "platform/KWinFocusSource.h"
 #include "platform/WaylandToplevelSource.h"
 
 #include <algorithm>
@@ -267,9 +268,12 @@ private:
 FocusSourceResult MakeDesktopFocusSource(std::string_view platformName)
 {
     FocusSourceResult result;
-    // A wlroots compositor lists every native window, and XWayland's too.
+    // KWin reports activations to a script of ours; a wlroots compositor lists every native
+    // window, and XWayland's too.
     if (platformName.starts_with("wayland")) {
-        result.source = MakeWlrootsFocusSource(TARVELON_APP_ID);
+        result.source = MakeKWinFocusSource();
+        if (!result.source)
+            result.source = MakeWlrootsFocusSource(TARVELON_APP_ID);
         if (result.source)
             return result;
     }

@@ -271,3 +271,59 @@ TEST_F(SwayE2E, TheKeyboardFollowsNativeWaylandWindows)
 
 } // namespace
 } // namespace tarvelon::testing
+
+namespace tarvelon::testing {
+namespace {
+
+// KWin's part played by a stand-in on a private session bus: the program loads its script,
+// and the activations the stand-in reports through it move the slot by window class, by
+// executable (from the process KWin names) and by the slot for every other application.
+TEST_F(SwayE2E, TheKeyboardFollowsWhatAKWinScriptReports)
+{
+    const fs::path socket = m_root / "runtime" / "bus";
+    Launch("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nosyslog",
+                                    QString::fromStdString("--address=unix:path=" + socket.string())});
+    m_env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString("unix:path=" + socket.string()));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); }));
+    QProcess* kwin =
+        Launch("/usr/bin/python3", {QStringLiteral(TARVELON_SOURCE_DIR "/tests/wayland/kwin_scripting.py")});
+    QByteArray said;
+    const auto saidSoFar = [&] {
+        kwin->waitForReadyRead(100);
+        said += kwin->readAllStandardOutput();
+        return said;
+    };
+    ASSERT_TRUE(WaitFor([&] { return saidSoFar().contains("ready"); }));
+
+    ASSERT_TRUE(StartKeyboard());
+    QProcess* other = Launch("/usr/bin/sleep", {"600"});
+    for (const QStringList& edit : {QStringList{"add", "kcalc", "1"}, QStringList{"add", "sleep", "0"},
+                                    QStringList{"default", "2"}, QStringList{"on"}})
+        AutoSwitch(edit);
+    QProcess* program = Start({});
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return saidSoFar().contains("running"); })) << "the script never ran";
+
+    const struct
+    {
+        std::string report;
+        int slot;
+    } steps[] = {
+        {"activate kcalc kcalc 0", 1},
+        {"activate konsole konsole 0", 2},
+        {"activate whatever whatever " + std::to_string(other->processId()), 0},
+        {"activate kcalc kcalc 0", 1},
+    };
+    for (const auto& step : steps) {
+        const auto sent = saidSoFar().count("sent");
+        kwin->write((step.report + "\n").c_str());
+        ASSERT_TRUE(WaitFor([&] { return saidSoFar().count("sent") > sent; })) << step.report;
+        EXPECT_TRUE(WaitFor([&] { return KeyboardSlot() == step.slot; })) << step.report;
+    }
+
+    EXPECT_EQ(Finish(Start({"/Kill"})), 0);
+    EXPECT_EQ(Finish(program), 0);
+}
+
+} // namespace
+} // namespace tarvelon::testing
