@@ -7,7 +7,6 @@
 #include <QDBusInterface>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 namespace tarvelon::uikit {
 
@@ -38,17 +37,12 @@ CTrayIcon::CTrayIcon(QObject* parent, TrayProbe probe, Host host)
     // Trays come and go with the desktop session, but asking on a timer would wake an idle
     // program for nothing. X11 reports each change of the tray manager's window: follow that
     // notice (its sender's type is private to Qt, but it is a QObject first and only, as Qt's own
-    // tray code relies on). Elsewhere ask on a timer only until a tray is found, and not at all
-    // where no tray can ever appear.
+    // tray code relies on). Elsewhere Qt decides once per process whether a StatusNotifierItem
+    // host is there, so a tray that appears later can never take the icon: nothing to ask.
     if (platform == QLatin1String("xcb")) {
         if (auto* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface())) {
             connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(OnTrayWindowChanged()));
         }
-    } else if (!m_trayAvailable && !headless) {
-        m_probeTimer = new QTimer(this);
-        m_probeTimer->setInterval(kProbeIntervalMs);
-        connect(m_probeTimer, &QTimer::timeout, this, &CTrayIcon::CheckTray);
-        m_probeTimer->start();
     }
 }
 
@@ -137,9 +131,6 @@ void CTrayIcon::CheckTray()
     const bool available = m_probe();
     const bool cameBack = available && !m_trayAvailable;
     m_trayAvailable = available;
-    if (available && m_probeTimer != nullptr) {
-        m_probeTimer->stop(); // found: the tray keeps the icon from here on
-    }
     if (cameBack && IsShown()) {
         // A new tray knows nothing of icons shown in the old one.
         if (m_icon) {

@@ -1,6 +1,7 @@
 // The notification-area icon. It keeps its state (icon id, tooltip, shown,
 // menu) whether or not a tray exists, adds the icon when a tray appears and
-// adds it again when the tray comes back.
+// adds it again when the tray comes back (X11 tells of both; elsewhere Qt
+// settles on a StatusNotifierItem host or none once per process).
 #pragma once
 
 #include <functional>
@@ -11,7 +12,6 @@
 #include <QString>
 
 class QSystemTrayIcon;
-class QTimer;
 
 namespace tarvelon::uikit {
 
@@ -27,9 +27,6 @@ public:
     // AppIndicator extension and of most Wayland panels) asks the item for its one primary
     // action and never reports a double-click.
     enum class Host { Detect, Embedded, StatusNotifier };
-
-    // How often a platform without tray notices looks for a tray until it finds one.
-    static constexpr int kProbeIntervalMs = 2000;
 
     explicit CTrayIcon(QObject* parent = nullptr, TrayProbe probe = {}, Host host = Host::Detect);
     ~CTrayIcon() override;
@@ -57,8 +54,8 @@ public:
     void SetMenuCallback(Callback callback) { m_onMenu = std::move(callback); }
     void SetDoubleClickCallback(Callback callback) { m_onDoubleClick = std::move(callback); }
 
-    // Looks for the tray again (X11's tray notices, or the timer until a tray is found, do this
-    // on their own); when it has come back the icon is added again.
+    // Looks for the tray again (X11's tray notices do this on their own); when it has come back
+    // the icon is added again.
     void CheckTray();
     // How often the icon was put into a tray (first time and after each return).
     int AddCount() const { return m_addCount; }
@@ -75,7 +72,6 @@ private:
     TrayProbe m_probe;
     Host m_host = Host::Embedded;
     std::unique_ptr<QSystemTrayIcon> m_icon;
-    QTimer* m_probeTimer = nullptr; // only where no tray notices exist and no tray was found yet
     int m_iconId = 0;
     QIcon m_picture;
     QString m_toolTip;
