@@ -83,8 +83,12 @@ void CTrayIcon::AddToTray()
 {
     if (!m_icon) {
         m_icon = std::make_unique<QSystemTrayIcon>();
-        connect(m_icon.get(), &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(static_cast<int>(reason)); });
+        // Queued: a StatusNotifierItem host's call (ContextMenu, Activate) gets its answer only
+        // once the handler returns, and the menu's own event loop would keep the panel waiting.
+        connect(
+            m_icon.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(static_cast<int>(reason)); },
+            Qt::QueuedConnection);
     }
     m_icon->setIcon(m_picture);
     m_icon->setToolTip(m_toolTip);

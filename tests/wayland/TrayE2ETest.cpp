@@ -51,8 +51,9 @@ protected:
                               "--object-path", QString::fromStdString(path),
                               "--method"};
         arguments += method;
+        // A panel waits for the answer: the item answers at once, whatever the call opens.
         gdbus.start("/usr/bin/gdbus", arguments);
-        gdbus.waitForFinished(10000);
+        EXPECT_TRUE(gdbus.waitForFinished(10000)) << "no answer: " << method.join(' ').toStdString();
         EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
         return gdbus.readAllStandardOutput().toStdString();
     }
