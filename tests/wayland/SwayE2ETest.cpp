@@ -139,11 +139,15 @@ protected:
               std::to_string(kScreenHeight));
     }
 
+    // A picture of the screen for people to look at: kept in $TARVELON_SCREENSHOTS when that
+    // names a folder, else with the test's other files.
     void Screenshot(const std::string& name)
     {
         QProcess grim;
         grim.setProcessEnvironment(m_env);
-        const fs::path file = fs::temp_directory_path() / ("tarvelon-sway-" + name + ".png");
+        const char* folder = std::getenv("TARVELON_SCREENSHOTS");
+        const fs::path file = (folder != nullptr && *folder != '\0' ? fs::path(folder) : m_root) /
+                              ("tarvelon-sway-" + name + ".png");
         grim.start("grim", {QString::fromStdString(file.string())});
         grim.waitForFinished(10000);
         std::cerr << "screenshot: " << file << "\n";
