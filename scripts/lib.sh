@@ -12,6 +12,11 @@ TARVELON_BUILD_PACKAGES=(
     libxcb1-dev
     xvfb xauth imagemagick trayer xdotool fonts-dejavu-core openbox x11-apps
     desktop-file-utils appstream lintian
+    # The notification area through StatusNotifierItem on a private session bus.
+    dbus python3-dbus python3-gi libglib2.0-bin
+    # The program as a native Wayland client, and its tests under sway's headless backend
+    # (foot: a native Wayland window with an app id of the test's choice).
+    qt6-wayland libwayland-dev sway grim foot
 )
 
 # The kernel tests (tests/kernel): a VM booting Debian's kernel over this

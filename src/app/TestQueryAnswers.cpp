@@ -115,6 +115,13 @@ std::optional<int64_t> StateQuery(ui::CTarvelonDlg& window, session::KeyboardSes
         return 0;
     case kQuerySelectedSlot:
         return session.SelectedSlot();
+    case kQueryKeyEditorOffset: {
+        const ui::CTarvelon_DlgComposite* editor = window.KeyEditor();
+        if (!editor || !editor->isVisible())
+            return -1;
+        const QPoint offset = editor->mapToGlobal(QPoint(0, 0)) - editor->PlacedBeside().topLeft();
+        return (static_cast<int64_t>(offset.x() + 0x8000) << 16) | (offset.y() + 0x8000);
+    }
     default:
         return std::nullopt;
     }

@@ -32,6 +32,9 @@ public:
     virtual FocusedWindow Current() = 0;
     // The windows of other applications the desktop lists now (for picking one by name).
     virtual std::vector<FocusedWindow> OpenWindows() = 0;
+    // True where the source sees X11 programs only: XWayland's windows on a Wayland desktop
+    // that tells no program about its native windows (a native one in front counts as none).
+    virtual bool SeesX11ProgramsOnly() const { return false; }
     // Called on the source's thread (the UI thread) each time the active window changes.
     void SetListener(std::function<void()> listener) { m_listener = std::move(listener); }
 
@@ -56,6 +59,7 @@ public:
         return window;
     }
     std::vector<FocusedWindow> OpenWindows() override { return open; }
+    bool SeesX11ProgramsOnly() const override { return x11ProgramsOnly; }
     void MoveTo(FocusedWindow next)
     {
         window = std::move(next);
@@ -65,6 +69,7 @@ public:
     FocusedWindow window;
     std::vector<FocusedWindow> open;
     int reads = 0;
+    bool x11ProgramsOnly = false;
 };
 
 } // namespace tarvelon::platform

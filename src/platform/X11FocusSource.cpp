@@ -1,5 +1,8 @@
 #include "platform/X11FocusSource.h"
 
+#include "platform/KWinFocusSource.h"
+#include "platform/WaylandToplevelSource.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -73,8 +76,9 @@ std::string HostName()
 class X11FocusSource final : public FocusSource
 {
 public:
-    X11FocusSource(xcb_connection_t* connection, xcb_window_t root)
-        : m_connection(connection), m_root(root), m_ownPid(static_cast<int>(::getpid())), m_host(HostName())
+    X11FocusSource(xcb_connection_t* connection, xcb_window_t root, bool onWayland)
+        : m_connection(connection), m_root(root), m_ownPid(static_cast<int>(::getpid())), m_host(HostName()),
+          m_onWayland(onWayland)
     {
         m_activeWindow = Atom("_NET_ACTIVE_WINDOW");
         m_wmPid = Atom("_NET_WM_PID");
@@ -125,6 +129,8 @@ public:
         ReadEvents(true);
         return windows;
     }
+
+    bool SeesX11ProgramsOnly() const override { return m_onWayland; }
 
 private:
     xcb_atom_t Atom(const char* name)
@@ -252,6 +258,7 @@ private:
     xcb_window_t m_root;
     int m_ownPid;
     std::string m_host;
+    bool m_onWayland; // XWayland's root: native Wayland windows are not on it
     xcb_atom_t m_activeWindow = XCB_ATOM_NONE;
     xcb_atom_t m_wmPid = XCB_ATOM_NONE;
     xcb_atom_t m_windowType = XCB_ATOM_NONE;
@@ -265,6 +272,15 @@ private:
 FocusSourceResult MakeDesktopFocusSource(std::string_view platformName)
 {
     FocusSourceResult result;
+    // KWin reports activations to a script of ours; a wlroots compositor lists every native
+    // window, and XWayland's too.
+    if (platformName.starts_with("wayland")) {
+        result.source = MakeKWinFocusSource();
+        if (!result.source)
+            result.source = MakeWlrootsFocusSource(TARVELON_APP_ID);
+        if (result.source)
+            return result;
+    }
     const char* display = std::getenv("DISPLAY");
     // On X11, and on Wayland where XWayland runs: its window manager keeps the
     // X root's active window for the X programs, and clears it when a native
@@ -290,7 +306,8 @@ FocusSourceResult MakeDesktopFocusSource(std::string_view platformName)
         result.unavailable = "the X display has no such screen";
         return result;
     }
-    result.source = std::make_unique<X11FocusSource>(connection, screens.data->root);
+    result.source =
+        std::make_unique<X11FocusSource>(connection, screens.data->root, platformName.starts_with("wayland"));
     return result;
 }
 

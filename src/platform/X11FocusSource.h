@@ -1,4 +1,6 @@
-// The desktop's focus source: on X11 (and for the program running on XWayland)
+// The desktop's focus source: on KDE Plasma's Wayland session a KWin script
+// (KWinFocusSource.h); on a wlroots compositor its toplevel list
+// (WaylandToplevelSource.h); on X11 (and for the program running on XWayland)
 // the root window's _NET_ACTIVE_WINDOW property, followed through the X
 // connection's socket with no polling. Elsewhere there is none.
 #pragma once

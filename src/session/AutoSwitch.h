@@ -64,6 +64,8 @@ public:
     AutoSwitch& operator=(const AutoSwitch&) = delete;
 
     bool Available() const { return m_source != nullptr; }
+    // Whether only X11 programs can be followed on this desktop.
+    bool SeesX11ProgramsOnly() const { return m_source != nullptr && m_source->SeesX11ProgramsOnly(); }
     // Names of the applications with windows now, as a rule would name them; sorted, once each.
     std::vector<std::string> OpenApplications() const;
     AutoSwitchRules& Rules() { return m_rules; }

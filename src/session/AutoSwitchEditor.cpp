@@ -26,6 +26,8 @@ std::string_view AutoSwitchEditor::StateTextKey() const
 {
     if (!Available())
         return "AUTOSWITCH_UNAVAILABLE";
+    if (m_autoSwitch.SeesX11ProgramsOnly())
+        return m_settings.enabled ? "AUTOSWITCH_STATE_ON_X11_ONLY" : "AUTOSWITCH_STATE_OFF_X11_ONLY";
     return m_settings.enabled ? "AUTOSWITCH_STATE_ON" : "AUTOSWITCH_STATE_OFF";
 }
 

@@ -19,7 +19,8 @@ public:
 
     const AutoSwitchSettings& Settings() const { return m_settings; }
     bool Available() const { return m_autoSwitch.Available(); }
-    // The language key of the state line: not available here, on or off.
+    // The language key of the state line: not available here, on or off (each saying so where
+    // only X11 programs can be followed).
     std::string_view StateTextKey() const;
     // Applications with windows now that have no rule yet, for the name box.
     std::vector<std::string> Suggestions() const;

@@ -1,6 +1,7 @@
 // The notification-area icon. It keeps its state (icon id, tooltip, shown,
 // menu) whether or not a tray exists, adds the icon when a tray appears and
-// adds it again when the tray comes back.
+// adds it again when the tray comes back (X11 tells of both; elsewhere Qt
+// settles on a StatusNotifierItem host or none once per process).
 #pragma once
 
 #include <functional>
@@ -11,7 +12,6 @@
 #include <QString>
 
 class QSystemTrayIcon;
-class QTimer;
 
 namespace tarvelon::uikit {
 
@@ -22,11 +22,13 @@ public:
     using Callback = std::function<void()>;
     // Whether a tray exists now; replaced in tests.
     using TrayProbe = std::function<bool()>;
+    // What kind of notification area shows the icon. An X11 tray embeds the icon and reports
+    // single and double clicks; a StatusNotifierItem host (the D-Bus tray of KDE, of GNOME's
+    // AppIndicator extension and of most Wayland panels) asks the item for its one primary
+    // action and never reports a double-click.
+    enum class Host { Detect, Embedded, StatusNotifier };
 
-    // How often a platform without tray notices looks for a tray until it finds one.
-    static constexpr int kProbeIntervalMs = 2000;
-
-    explicit CTrayIcon(QObject* parent = nullptr, TrayProbe probe = {});
+    explicit CTrayIcon(QObject* parent = nullptr, TrayProbe probe = {}, Host host = Host::Detect);
     ~CTrayIcon() override;
 
     // Creates the icon with its id, picture and tooltip and shows it.
@@ -45,13 +47,15 @@ public:
     // Whether the icon is in a tray at the moment.
     bool IsInTray() const;
     bool TrayAvailable() const { return m_trayAvailable; }
+    Host TrayHost() const { return m_host; }
 
-    // Right-button release over the icon (the menu), and a double-click.
+    // Right-button release over the icon (the menu), and a double-click (or the primary action
+    // of a StatusNotifierItem host).
     void SetMenuCallback(Callback callback) { m_onMenu = std::move(callback); }
     void SetDoubleClickCallback(Callback callback) { m_onDoubleClick = std::move(callback); }
 
-    // Looks for the tray again (X11's tray notices, or the timer until a tray is found, do this
-    // on their own); when it has come back the icon is added again.
+    // Looks for the tray again (X11's tray notices do this on their own); when it has come back
+    // the icon is added again.
     void CheckTray();
     // How often the icon was put into a tray (first time and after each return).
     int AddCount() const { return m_addCount; }
@@ -66,8 +70,8 @@ private:
     void AddToTray();
 
     TrayProbe m_probe;
+    Host m_host = Host::Embedded;
     std::unique_ptr<QSystemTrayIcon> m_icon;
-    QTimer* m_probeTimer = nullptr; // only where no tray notices exist and no tray was found yet
     int m_iconId = 0;
     QIcon m_picture;
     QString m_toolTip;

@@ -52,6 +52,8 @@ constexpr int64_t kBusy = 13;
 constexpr int64_t kFrontControlCount = 14;
 constexpr int64_t kFront = 15; // 0 a popup or nothing, 1 the main window, 2 another window
 constexpr int64_t kSelectedSlot = 16;
+// The key editor's top-left corner less the edited key's: (dx + 32768) << 16 | (dy + 32768); -1 when closed.
+constexpr int64_t kKeyEditorOffset = 17;
 // Plus a control id: the control's centre on the screen (x << 16 | y), -1 when hidden.
 constexpr int64_t kControlCentre = 100000;
 constexpr int64_t kProfileControlCentre = 200000;

@@ -304,6 +304,28 @@ TEST_F(AutoSwitchTest, TheDialogsModelEditsAWorkingCopyThatOkWrites)
     EXPECT_EQ(port.switches, (std::vector<int>{0, 1}));
 }
 
+// The state line says plainly when the desktop lets only X11 programs be followed.
+TEST_F(AutoSwitchTest, TheStateLineSaysWhatTheDesktopLetsBeFollowed)
+{
+    const struct
+    {
+        bool x11ProgramsOnly;
+        bool enabled;
+        std::string_view key;
+    } cases[] = {
+        {false, true, "AUTOSWITCH_STATE_ON"},
+        {false, false, "AUTOSWITCH_STATE_OFF"},
+        {true, true, "AUTOSWITCH_STATE_ON_X11_ONLY"},
+        {true, false, "AUTOSWITCH_STATE_OFF_X11_ONLY"},
+    };
+    for (const auto& c : cases) {
+        focus.x11ProgramsOnly = c.x11ProgramsOnly;
+        AutoSwitchEditor editor(autoSwitch);
+        editor.SetEnabled(c.enabled);
+        EXPECT_EQ(editor.StateTextKey(), c.key);
+    }
+}
+
 TEST(AutoSwitchUnavailableTest, WithoutAFocusSourceNothingRunsOrSwitches)
 {
     platform::RegistryStore store{FreshStoreFile()};

@@ -66,5 +66,47 @@ TEST(AutoSwitchToolTest, EditsTheRulesTheProgramReads)
     EXPECT_EQ(settings.rules, (std::vector<AutoSwitchRule>{{"tuxracer", 0}}));
 }
 
+// On a Wayland desktop that tells no program which native window is in front, the tool
+// says so on standard error; what scripts read stays the same.
+TEST(AutoSwitchToolTest, SaysWhatThisDesktopLetsBeFollowed)
+{
+    const struct
+    {
+        const char* wayland; // WAYLAND_DISPLAY; no such compositor runs
+        const char* desktop; // XDG_CURRENT_DESKTOP
+        const char* x11;     // DISPLAY
+        const char* note;    // what standard error says; "" nothing
+    } cases[] = {
+        {"", "GNOME", ":0", ""},
+        {"tarvelon-no-compositor", "GNOME", ":0", "only X11 programs can be followed"},
+        {"tarvelon-no-compositor", "GNOME", "", "no application can be followed"},
+        {"tarvelon-no-compositor", "KDE", ":0", ""},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] :
+             {std::pair{"WAYLAND_DISPLAY", c.wayland}, std::pair{"XDG_CURRENT_DESKTOP", c.desktop},
+              std::pair{"DISPLAY", c.x11}}) {
+            if (*value != '\0')
+                env.insert(name, value);
+            else
+                env.remove(name);
+        }
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(
+            QString::fromStdString((std::filesystem::path(TARVELON_PROGRAM_DIR) / "tarvelonctl").string()),
+            {"autoswitch", "list"});
+        ASSERT_TRUE(tool.waitForFinished(15000));
+        EXPECT_EQ(tool.exitCode(), 0);
+        EXPECT_EQ(tool.readAllStandardOutput().toStdString(), "switching\toff\ndefault\tnone\n");
+        const std::string errors = tool.readAllStandardError().toStdString();
+        if (*c.note == '\0')
+            EXPECT_EQ(errors, "") << c.wayland << " " << c.desktop << " " << c.x11;
+        else
+            EXPECT_NE(errors.find(c.note), std::string::npos) << errors;
+    }
+}
+
 } // namespace
 } // namespace tarvelon::session

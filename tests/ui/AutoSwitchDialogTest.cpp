@@ -149,5 +149,23 @@ TEST_F(AutoSwitchDialogTest, WithoutAFocusSourceItSaysSoAndCannotBeSwitchedOn)
               language.Text("AUTOSWITCH_UNAVAILABLE"));
 }
 
+TEST_F(AutoSwitchDialogTest, WhereOnlyX11ProgramsCanBeFollowedItSaysSoInFull)
+{
+    focus.x11ProgramsOnly = true;
+    std::unique_ptr<Dlg> dialog = Open(&focus);
+    auto* enable = Get<QCheckBox>(*dialog, Dlg::ID_AUTOSWITCH_ENABLE);
+    auto* state = Get<QLabel>(*dialog, Dlg::ID_AUTOSWITCH_STATE);
+    EXPECT_TRUE(enable->isEnabled());
+    for (const bool on : {false, true}) {
+        if (enable->isChecked() != on)
+            enable->click();
+        const std::string key = on ? "AUTOSWITCH_STATE_ON_X11_ONLY" : "AUTOSWITCH_STATE_OFF_X11_ONLY";
+        EXPECT_EQ(state->text().toStdString(), language.Text(key));
+        // The whole sentence is on the screen, not cut at the label's edge.
+        EXPECT_LE(state->fontMetrics().horizontalAdvance(state->text()), state->contentsRect().width())
+            << key;
+    }
+}
+
 } // namespace
 } // namespace tarvelon::ui

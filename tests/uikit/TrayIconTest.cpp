@@ -71,18 +71,29 @@ TEST_F(TrayWithoutTray, AddsTheIconWhenTheTrayComesBack)
 
 TEST_F(TrayWithoutTray, ActivationsReachTheirCallbacks)
 {
-    CTrayIcon tray(nullptr, [this] { return m_available; });
-    int menus = 0;
-    int doubleClicks = 0;
-    tray.SetMenuCallback([&] { ++menus; });
-    tray.SetDoubleClickCallback([&] { ++doubleClicks; });
-    for (const auto reason :
-         {QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Trigger,
-          QSystemTrayIcon::MiddleClick, QSystemTrayIcon::DoubleClick}) {
-        tray.OnActivated(static_cast<int>(reason));
+    // An X11 tray's single click (Trigger) does nothing; a StatusNotifierItem host's activation
+    // (also Trigger) is its only way to open the window.
+    const struct
+    {
+        CTrayIcon::Host host;
+        int doubleClicks;
+    } cases[] = {{CTrayIcon::Host::Embedded, 2}, {CTrayIcon::Host::StatusNotifier, 3}};
+    for (const auto& c : cases) {
+        CTrayIcon tray(
+            nullptr, [this] { return m_available; }, c.host);
+        EXPECT_EQ(tray.TrayHost(), c.host);
+        int menus = 0;
+        int doubleClicks = 0;
+        tray.SetMenuCallback([&] { ++menus; });
+        tray.SetDoubleClickCallback([&] { ++doubleClicks; });
+        for (const auto reason :
+             {QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Trigger,
+              QSystemTrayIcon::MiddleClick, QSystemTrayIcon::DoubleClick}) {
+            tray.OnActivated(static_cast<int>(reason));
+        }
+        EXPECT_EQ(menus, 1);
+        EXPECT_EQ(doubleClicks, c.doubleClicks);
     }
-    EXPECT_EQ(menus, 1);
-    EXPECT_EQ(doubleClicks, 2);
 }
 
 } // namespace

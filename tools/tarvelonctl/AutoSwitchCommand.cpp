@@ -2,6 +2,7 @@
 // program's own dialog edits them. A running program takes each change at the
 // next change of the window in front.
 #include "Commands.h"
+#include "platform/DesktopReach.h"
 #include "platform/RegistryStore.h"
 #include "session/AutoSwitchRules.h"
 
@@ -40,6 +41,24 @@ int Usage(ToolContext& context, std::string_view why)
     return kExitSetup;
 }
 
+// Says once, on standard error, when this desktop lets the program follow less than every
+// application; standard output stays the same for scripts.
+void NoteWhatCanBeFollowed(ToolContext& context)
+{
+    switch (platform::SessionFollowReach()) {
+    case platform::FollowReach::Everything:
+        break;
+    case platform::FollowReach::X11ProgramsOnly:
+        context.Err() << "tarvelonctl autoswitch: on this desktop only X11 programs can be followed; "
+                         "it does not tell which Wayland window is in front\n";
+        break;
+    case platform::FollowReach::Nothing:
+        context.Err() << "tarvelonctl autoswitch: on this desktop no application can be followed; "
+                         "it does not tell which window is in front\n";
+        break;
+    }
+}
+
 } // namespace
 
 int RunAutoSwitch(std::span<const std::string_view> args, ToolContext& context)
@@ -52,6 +71,7 @@ int RunAutoSwitch(std::span<const std::string_view> args, ToolContext& context)
     const auto operands = args.subspan(1);
 
     if (action == "list" && operands.empty()) {
+        NoteWhatCanBeFollowed(context);
         const session::AutoSwitchSettings settings = rules.Read();
         // One fact a line, tab-separated, for people and scripts alike.
         context.Out() << "switching\t" << (settings.enabled ? "on" : "off") << "\n";
@@ -80,8 +100,11 @@ int RunAutoSwitch(std::span<const std::string_view> args, ToolContext& context)
             return Usage(context, "the default must be 0, 1, 2 or none");
         return Finish(rules.SetDefault(*slot), context);
     }
-    if ((action == "on" || action == "off") && operands.empty())
+    if ((action == "on" || action == "off") && operands.empty()) {
+        if (action == "on")
+            NoteWhatCanBeFollowed(context);
         return Finish(rules.SetEnabled(action == "on"), context);
+    }
     return Usage(context, "unknown action or wrong number of arguments");
 }
 

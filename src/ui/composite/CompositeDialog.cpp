@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -86,6 +87,14 @@ void CTarvelon_DlgComposite::OpenForKey(int blockOffset, uint16_t recordIndex, i
         return;
     if (!InitDialog())
         return;
+    m_placedBeside = button;
+    // A Wayland client cannot place its top-level windows; a popup is placed by the compositor
+    // relative to its parent (the main window), at the offset asked here. Being a popup, it
+    // takes the keyboard from its parent and closes, as Cancel, on a click outside it.
+    const bool popup =
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && parentWidget() != nullptr;
+    if (popup)
+        setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     const QRect screen =
         QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
     const session::ScreenPoint at = session::PlaceEditor(
@@ -95,7 +104,17 @@ void CTarvelon_DlgComposite::OpenForKey(int blockOffset, uint16_t recordIndex, i
     move(at.x, at.y);
     // The editor sees the keys before any of its controls does; media keys pass.
     qApp->installEventFilter(this);
-    exec();
+    if (popup) {
+        // The keyboard stays with the main window's surface and Qt hands its keys to the open
+        // popup; a modal run would block the main window and drop them. A popup is as good as
+        // modal: a click outside it closes it first.
+        QEventLoop loop;
+        connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+        show();
+        loop.exec(QEventLoop::DialogExec);
+    } else {
+        exec();
+    }
     qApp->removeEventFilter(this);
 }
 

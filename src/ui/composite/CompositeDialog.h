@@ -57,6 +57,8 @@ public:
     void OpenForKey(int blockOffset, uint16_t recordIndex, int buttonId, const QRect& button);
     // Closes without commit when open (the keyboard went away).
     void CancelIfOpen();
+    // The grid button's screen rectangle the open editor was placed beside.
+    QRect PlacedBeside() const { return m_placedBeside; }
 
 protected:
     bool OnInitDialog() override;
@@ -85,6 +87,7 @@ private:
     FaceSet m_shownFaces = FaceSetCount;
     bool m_rendering = false; // the controls are being set from the model, not by the user
     bool m_finished = false;
+    QRect m_placedBeside;
 };
 
 } // namespace tarvelon::ui

@@ -51,6 +51,10 @@ enum TestQueryKind : int64_t {
     kQueryFront = 15,
     // The slot the window shows.
     kQuerySelectedSlot = 16,
+    // The key editor's top-left corner less that of the key it was placed beside:
+    // (dx + 32768) << 16 | (dy + 32768);
+    // -1 when the editor is not open.
+    kQueryKeyEditorOffset = 17,
     // Plus a control id: the control's centre on the screen, in the main window,
     // the profile manager or the update dialog.
     kQueryControlCentre = 100000,
