@@ -104,7 +104,7 @@ TEST_F(AutoSwitchE2E, TheKeyboardFollowsTheApplicationInFront)
     ASSERT_NE(Ctl({"list"}).find("rule\t2\txlogo"), std::string::npos) << Ctl({"list"});
 
     QProcess* program = Start({});
-    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kQueryShown) == 1; }));
     Launch("xlogo", {});
     Launch("xcalc", {});
     const QString logo = Window({"--class", "xlogo"});
