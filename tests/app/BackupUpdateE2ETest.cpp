@@ -5,8 +5,6 @@
 #include "DisplayFixture.h"
 #include "platform/IniFile.h"
 
-#include <thread>
-
 namespace {
 
 using namespace tarvelon::testing;
@@ -102,7 +100,10 @@ TEST_F(BackupUpdateE2E, CurrentFirmwareIsOfferedNothing)
 {
     ASSERT_TRUE(StartKeyboard());
     QProcess* program = StartShown();
-    std::this_thread::sleep_for(500ms);
+    // The check runs in the call that brings the window up; held back by an
+    // upload, it runs once none is left, which the round trip then covers.
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryBusy) == 0; }));
+    ASSERT_TRUE(RoundTrip(program));
     EXPECT_EQ(Query(program, kQueryShown), 1);
     EXPECT_TRUE(Prompts().empty()) << Prompts();
     Quit(program);

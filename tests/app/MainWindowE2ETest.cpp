@@ -45,7 +45,7 @@ TEST_F(MainWindowE2E, StartSwitchKeepsTheWindowHidden)
     QProcess* program = Start({"/Start"});
     ASSERT_TRUE(WaitFor([&] { return Listening(program); }));
     EXPECT_TRUE(Is(program, kQueryTrayIcon, 141));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(ConnectionSettled(program));
     EXPECT_EQ(Query(program, kQueryShown), 0);
 
     // A second start brings it up.
@@ -68,7 +68,7 @@ TEST_F(MainWindowE2E, KeyboardPluggedLaterTurnsTheIconButShowsNoWindow)
 
     ASSERT_TRUE(StartKeyboard());
     EXPECT_TRUE(Is(program, kQueryTrayIcon, 141));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(ConnectionSettled(program));
     EXPECT_EQ(Query(program, kQueryShown), 0);
     Kill(program);
 }
@@ -89,7 +89,7 @@ TEST_F(MainWindowE2E, UnplugHidesTheWindowAndForgetsTheSlot)
 
     KeyboardCtl({"plug"});
     EXPECT_TRUE(Is(program, kQueryTrayIcon, 141));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(ConnectionSettled(program));
     EXPECT_EQ(Query(program, kQueryShown), 0);
     Kill(program);
 }

@@ -94,9 +94,13 @@ TEST_F(ProfileE2E, DefaultAsksAndResetsTheActiveSlotOnly)
     // No: the keyboard keeps its key maps.
     Click(program, kDefault);
     ASSERT_TRUE(WaitFor([&] { return !Prompts().empty(); }));
-    std::this_thread::sleep_for(300ms);
+    // A slot switch reaches the keyboard after anything the answer had sent.
+    Click(program, kProfile3);
+    ASSERT_TRUE(WaitFor([&] { return KeyboardSlot() == 2; }));
     for (int slot = 0; slot < 3; ++slot)
         EXPECT_EQ(KeyMap(slot), swapped) << slot;
+    Click(program, kProfile2);
+    ASSERT_TRUE(WaitFor([&] { return KeyboardSlot() == 1; }));
 
     // Yes: the second slot, the active one, gets the default key map; the others keep theirs.
     Click(program, kDefault);

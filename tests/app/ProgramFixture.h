@@ -187,6 +187,18 @@ protected:
                                              timeoutMs);
     }
 
+    // One test query through the program's event loop and back: every call the
+    // program had posted to that loop before the query was sent has run.
+    bool RoundTrip(QProcess* p) { return Query(p, kQueryShown).has_value(); }
+
+    // The keyboard is connected and the program has finished taking it in: its
+    // count is stored right before the run decides whether the window comes up,
+    // and the round trip runs whatever that decision posted.
+    bool ConnectionSettled(QProcess* p)
+    {
+        return WaitFor([&] { return Query(p, kQueryKeyboardCount) == 1; }) && RoundTrip(p);
+    }
+
     static int Finish(QProcess* p, int ms = 20000)
     {
         if (!p->waitForFinished(ms))
