@@ -1,6 +1,7 @@
 // The connection monitor against a whole virtual keyboard in the process.
 #include "session/ConnectionMonitor.h"
 
+#include "ThreadsAtRest.h"
 #include "WaitFor.h"
 #include "device/DeviceLink.h"
 #include "device/VirtualKeyboard.h"
@@ -84,8 +85,9 @@ protected:
 TEST_F(ConnectionMonitorTest, ArrivalWaitsForInitialisationThenOpensOnce)
 {
     monitor.OnKeyboardCount(1);
-    std::this_thread::sleep_for(200ms);
-    // Read and told, but the icon waits for the deferred initialisation.
+    // Read and told, but the icon waits for the deferred initialisation: the
+    // worker comes to rest there.
+    ASSERT_TRUE(testing::WaitFor([&] { return !window.Calls().empty() && testing::OtherThreadsAtRest(); }));
     EXPECT_EQ(window.Calls(), (std::vector<std::string>{"profile"}));
     EXPECT_EQ(monitor.DeviceCount(), 0);
 
@@ -149,9 +151,8 @@ TEST_F(ConnectionMonitorTest, StopEndsARunWaitingForInitialisation)
     // Stop returns although initialisation never came...
     std::future<void> stopped = std::async(std::launch::async, [&] { monitor.Stop(); });
     ASSERT_EQ(stopped.wait_for(5s), std::future_status::ready);
-    // ...and the run is over: initialisation arriving now finishes nothing.
+    // ...and the run is over, its worker joined: initialisation arriving now finishes nothing.
     monitor.SetInitDone();
-    std::this_thread::sleep_for(100ms);
     EXPECT_EQ(monitor.DeviceCount(), 0);
     EXPECT_EQ(window.Calls(), (std::vector<std::string>{"profile"}));
 }
