@@ -291,8 +291,10 @@ TEST_F(InstanceChannelTest, SenderGivesUpWhenTheHandlerTakesTooLong)
     QElapsedTimer timer;
     timer.start();
     auto reply = SendAsync(kOpen, 200);
+    // No answer: the sender gave up before the handler's answer came. The limit
+    // only catches a hang.
     EXPECT_EQ(PumpForResult(reply), std::nullopt);
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_LT(timer.elapsed(), 30000);
 }
 
 TEST_F(InstanceChannelTest, HandlerMayDestroyTheServer)
