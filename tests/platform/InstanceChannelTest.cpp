@@ -2,6 +2,7 @@
 
 #include "IsolatedHome.h"
 #include "QtFutureResult.h"
+#include "TestApp.h"
 
 #include <atomic>
 #include <chrono>
@@ -37,15 +38,7 @@ using tarvelon::testing::PumpForResult;
 class InstanceChannelTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "platform_instance_test";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr) {
-            new QCoreApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { tarvelon::testing::TestCoreApp(); }
 
     std::future<std::optional<int64_t>> SendAsync(WindowMessage message, int timeoutMs = 5000)
     {

@@ -452,7 +452,7 @@ TEST_F(KeyboardSessionTest, AutomaticSwitchingGoesThroughTheSessionWithoutAsking
 
 TEST(KeyboardSessionStop, StopEndsAConnectionRunWaitingForTheUiThread)
 {
-    TestApp();
+    TestCoreApp();
     TestKeyboard keyboard;
     KeyTexts texts;
     platform::ScriptedPrompt prompt;

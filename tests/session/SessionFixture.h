@@ -4,6 +4,7 @@
 #pragma once
 
 #include "QtWaitFor.h"
+#include "TestApp.h"
 #include "device/CommandReport.h"
 #include "device/InProcessTransport.h"
 #include "platform/Prompts.h"
@@ -27,14 +28,7 @@
 
 namespace tarvelon::session {
 
-inline QCoreApplication& TestApp()
-{
-    static int argc = 1;
-    static char name[] = "session_test";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
+using testing::TestCoreApp;
 
 class KeyTexts : public skin::TextLookup
 {
@@ -129,7 +123,7 @@ protected:
     // A session on the firmware model, started and attached; installHooks runs before the start.
     void StartSession(const std::function<void(SessionHooks&)>& installHooks = {})
     {
-        TestApp();
+        TestCoreApp();
         static int run = 0;
         const std::filesystem::path data =
             std::filesystem::path(std::getenv("XDG_DATA_HOME")) / ("run" + std::to_string(++run));
