@@ -34,8 +34,8 @@ function(tarvelon_add_gtest)
     cmake_parse_arguments(T "RUN_SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     tarvelon_target_defaults(${T_NAME})
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tarvelon_test_support GTest::gtest GTest::gmock
+                                            GTest::gtest_main)
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_compile_definitions(${T_NAME} PRIVATE TARVELON_PROGRAM_DIR="${TARVELON_PROGRAM_DIR}"
                                                  TARVELON_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -1,6 +1,7 @@
 // The connection monitor against a whole virtual keyboard in the process.
 #include "session/ConnectionMonitor.h"
 
+#include "FakeTexts.h"
 #include "ThreadsAtRest.h"
 #include "WaitFor.h"
 #include "device/DeviceLink.h"
@@ -21,14 +22,6 @@ namespace tarvelon::session {
 namespace {
 
 using namespace std::chrono_literals;
-
-class KeyTexts : public skin::TextLookup
-{
-public:
-    std::string Text(std::string_view key) const override { return "text:" + std::string(key); }
-    std::string Light(std::string_view key) const override { return std::string(key); }
-    std::string Mode(std::string_view key) const override { return std::string(key); }
-};
 
 // Records what the monitor asked of the window, in order.
 class RecordingWindow : public ConnectionMonitor::Window
@@ -77,7 +70,9 @@ protected:
     device::VirtualKeyboard keyboard;
     device::DeviceLink link;
     platform::ScriptedPrompt prompt;
-    KeyTexts texts;
+    testing::FakeTexts texts = testing::FakeTexts()
+                                   .WhenMissing(testing::FakeTexts::Wrapped("text:"))
+                                   .OtherSections(testing::FakeTexts::KeyItself);
     RecordingWindow window;
     ConnectionMonitor monitor;
 };

@@ -454,7 +454,7 @@ TEST(KeyboardSessionStop, StopEndsAConnectionRunWaitingForTheUiThread)
 {
     TestCoreApp();
     TestKeyboard keyboard;
-    KeyTexts texts;
+    testing::FakeTexts texts = KeyTexts();
     platform::ScriptedPrompt prompt;
     const fs::path data = fs::path(std::getenv("XDG_DATA_HOME")) / "stop";
     KeyboardSession session(SessionServices{

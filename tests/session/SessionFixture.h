@@ -3,6 +3,8 @@
 // command, a view that records what it was told, and a started session.
 #pragma once
 
+#include "FakeTexts.h"
+#include "LittleEndian.h"
 #include "QtWaitFor.h"
 #include "TestApp.h"
 #include "device/CommandReport.h"
@@ -30,13 +32,13 @@ namespace tarvelon::session {
 
 using testing::TestCoreApp;
 
-class KeyTexts : public skin::TextLookup
+// Texts that name their key; lights and modes read as the key itself.
+inline testing::FakeTexts KeyTexts()
 {
-public:
-    std::string Text(std::string_view key) const override { return "text:" + std::string(key); }
-    std::string Light(std::string_view key) const override { return std::string(key); }
-    std::string Mode(std::string_view key) const override { return std::string(key); }
-};
+    return testing::FakeTexts()
+        .WhenMissing(testing::FakeTexts::Wrapped("text:"))
+        .OtherSections(testing::FakeTexts::KeyItself);
+}
 
 // The firmware model on an in-process cable that can refuse one command code
 // (status FF), as a keyboard that cannot take a write would.
@@ -56,8 +58,7 @@ public:
             std::copy(report.begin(), report.end(), reply->begin());
             (*reply)[device::kPosStatus] = device::kStatusFF;
             const uint16_t sum = device::ReportChecksum(*reply);
-            (*reply)[device::kPosChecksum] = static_cast<uint8_t>(sum);
-            (*reply)[device::kPosChecksum + 1] = static_cast<uint8_t>(sum >> 8);
+            testing::PutU16(*reply, device::kPosChecksum, sum);
         } else {
             reply = model.HandleReport(report);
         }
@@ -173,7 +174,7 @@ protected:
 
     TestKeyboard keyboard;
     profiles::UserPaths paths;
-    KeyTexts texts;
+    testing::FakeTexts texts = KeyTexts();
     platform::ScriptedPrompt prompt;
     RecordingView view;
     std::unique_ptr<KeyboardSession> session;
