@@ -34,20 +34,24 @@ function(tarvelon_add_gtest)
     cmake_parse_arguments(T "RUN_SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     tarvelon_target_defaults(${T_NAME})
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tarvelon_test_support GTest::gtest GTest::gmock
+                                            GTest::gtest_main)
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_compile_definitions(${T_NAME} PRIVATE TARVELON_PROGRAM_DIR="${TARVELON_PROGRAM_DIR}"
                                                  TARVELON_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
-    # A list inside PROPERTIES would be split into separate arguments; an empty
-    # LABELS would take the next word (ENVIRONMENT) as its value, so it is left out.
-    set(_label_property)
+    # Labels are set on the discovered tests from a file of their own: a list
+    # inside PROPERTIES loses its escaping on the way through the discovery
+    # script, and "e2e;install" would end up as the label e2e and a property
+    # named install.
     if(T_LABELS)
-        string(REPLACE ";" "\\;" T_LABELS "${T_LABELS}")
-        set(_label_property LABELS "${T_LABELS}")
+        set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
+        file(WRITE ${_labels_file}
+             "if(${T_NAME}_TESTS)\n"
+             "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS [==[${T_LABELS}]==])\n"
+             "endif()\n")
     endif()
     set(_serial_property)
     if(T_RUN_SERIAL)
@@ -55,8 +59,12 @@ function(tarvelon_add_gtest)
     endif()
     gtest_discover_tests(${T_NAME}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${T_TIMEOUT} ${_label_property} ${_serial_property}
+        PROPERTIES TIMEOUT ${T_TIMEOUT} ${_serial_property}
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(T_LABELS)
+        # After the discovered tests' own file, which names them in ${T_NAME}_TESTS.
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels_file})
+    endif()
 endfunction()
 
 # A libFuzzer target (fuzz preset, clang).

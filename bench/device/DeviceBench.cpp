@@ -1,14 +1,17 @@
 // What the device link costs on top of the cable: (a) per request/reply exchange
 // with no latency, in-process and over the real library and socket; (b) a full
-// upload with 1 ms per report against the bound of one millisecond per exchange.
+// upload with 1 ms per report against the bound of one millisecond per exchange;
+// (c) how soon Stop ends a command waiting for a reply that never comes.
 #include "ChildProcess.h"
 #include "WaitFor.h"
 #include "device/DeviceLink.h"
 #include "device/VirtualKeyboard.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdlib.h>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 
@@ -141,6 +144,36 @@ void BM_FullUploadAt1msPerReport(benchmark::State& state)
     link.Stop();
 }
 BENCHMARK(BM_FullUploadAt1msPerReport)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// (c) a command waits for a swallowed reply (each attempt a second); the time
+// from Stop to the command's return, which the program's shutdown waits for.
+void BM_StopEndsAWaitingCommand(benchmark::State& state)
+{
+    for (auto _ : state) {
+        VirtualKeyboard keyboard;
+        DeviceLink link(keyboard.Functions());
+        if (link.Start() != LINK_OK) {
+            state.SkipWithError("link did not start");
+            return;
+        }
+        keyboard.Model().InjectFault(tarvelon::vkbd::FaultKind::Drop, 3);
+        std::atomic<int> result{LINK_OK};
+        std::thread sender([&] { result = link.CmdTest(); });
+        if (!tarvelon::testing::WaitFor([&] { return !keyboard.Model().Log().empty(); },
+                                        std::chrono::seconds(10), std::chrono::milliseconds(1))) {
+            state.SkipWithError("the report never reached the keyboard");
+            sender.join();
+            return;
+        }
+        const auto start = Clock::now();
+        link.Stop();
+        sender.join();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (result.load() != LINK_NO_DEVICE)
+            state.SkipWithError("the command was not ended by the stop");
+    }
+}
+BENCHMARK(BM_StopEndsAWaitingCommand)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

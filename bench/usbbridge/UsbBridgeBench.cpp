@@ -5,6 +5,9 @@
 //                       socket and tarvelon-vkbd's serving loop, until the
 //                       reply reaches the "CTRL" callback.
 // Each reports us_per_report and the ratio to 1000 us.
+//   BM_EndWithListeners End with both interfaces listened to (the program's
+//                       shutdown waits for it);
+//   BM_EndWithoutDaemon End while the connection thread waits to retry.
 #include "FirmwareModel.h"
 #include "UsbBridge.h"
 #include "VkbdServer.h"
@@ -136,6 +139,82 @@ void BM_VirtualRoundTrip(benchmark::State& state)
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_VirtualRoundTrip)->UseRealTime();
+
+// Init, the library's own threads at work, then the time End takes.
+void TimeEnd(benchmark::State& state, bool withKeyboard)
+{
+    void* lib = ::dlopen(TARVELON_PROGRAM_DIR "/libUsbBridge.so", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        state.SkipWithError("libUsbBridge.so not found");
+        return;
+    }
+    const auto init = reinterpret_cast<PFN_Init>(::dlsym(lib, "Init"));
+    const auto end = reinterpret_cast<PFN_End>(::dlsym(lib, "End"));
+    const auto listen = reinterpret_cast<PFN_RequestAsyncRead>(::dlsym(lib, "RequestAsyncRead"));
+
+    std::string dir = (std::filesystem::temp_directory_path() / "bridge-bench-XXXXXX").string();
+    if (!::mkdtemp(dir.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    tarvelon::vkbd::ServerOptions options;
+    options.socketPath = dir + "/vkbd.sock";
+    tarvelon::vkbd::VkbdServer server(options);
+    std::thread serving;
+    std::string error;
+    if (withKeyboard) {
+        if (!server.Start(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        serving = std::thread([&] { server.Run(); });
+    }
+    ::setenv("USBBRIDGE_BACKEND", "virtual", 1);
+    ::setenv("TARVELON_VKBD_SOCKET", options.socketPath.c_str(), 1);
+
+    const DeviceSelector vendor{USBBRIDGE_SELECTOR_KIND,     USBBRIDGE_VENDOR_ID,    USBBRIDGE_PRODUCT_ID,
+                                USBBRIDGE_VENDOR_USAGE_PAGE, USBBRIDGE_VENDOR_USAGE, 0};
+    const DeviceSelector consumer{USBBRIDGE_SELECTOR_KIND,  USBBRIDGE_VENDOR_ID,
+                                  USBBRIDGE_PRODUCT_ID,     USBBRIDGE_CONSUMER_USAGE_PAGE,
+                                  USBBRIDGE_CONSUMER_USAGE, 0};
+    for (auto _ : state) {
+        if (init(0) <= 0) {
+            state.SkipWithError("the library did not start");
+            break;
+        }
+        if (withKeyboard) {
+            std::uint32_t unit = 0;
+            for (const auto& [selector, tag] :
+                 {std::pair{&vendor, USBBRIDGE_TAG_CTRL}, std::pair{&consumer, USBBRIDGE_TAG_CONS}})
+                if (listen(selector, OnReply, tag, CheckValue(selector, OnReply, tag, nullptr, 0), &unit) <=
+                    0)
+                    state.SkipWithError("listening refused");
+        } else {
+            // Long enough for the first connection attempt to fail and the retry wait to begin.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const auto start = Clock::now();
+        end();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    if (withKeyboard) {
+        server.Stop();
+        serving.join();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+void BM_EndWithListeners(benchmark::State& state)
+{
+    TimeEnd(state, true);
+}
+BENCHMARK(BM_EndWithListeners)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_EndWithoutDaemon(benchmark::State& state)
+{
+    TimeEnd(state, false);
+}
+BENCHMARK(BM_EndWithoutDaemon)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,11 +1,11 @@
 // The test builds' state queries over the instance socket: what the program
 // shows and what its session holds, for end-to-end tests that drive it with
 // real X input.
+#include "app/TestQueries.h"
 #include "app/WindowHost.h"
 #include "session/KeyboardSession.h"
 #include "ui/composite/CompositeDialog.h"
 #include "ui/main/MainDialog.h"
-#include "ui/main/MainDialogPrivate.h"
 #include "ui/main/WindowDialogs.h"
 #include "ui/profile/ProfileDialog.h"
 #include "ui/update/UpdateDialog.h"
@@ -22,8 +22,6 @@ namespace tarvelon::app {
 
 #ifdef TARVELON_TEST_HOOKS
 namespace {
-
-using namespace ui::main_dialog;
 
 // 0 without an open message box, 1 for an OK box, 2 for a Yes/No box.
 int64_t OpenMessageBoxKind()

@@ -1,8 +1,8 @@
 #include "app/WindowHost.h"
 
+#include "app/TestQueries.h"
 #include "session/KeyboardSession.h"
 #include "ui/main/MainDialog.h"
-#include "ui/main/MainDialogPrivate.h"
 
 #include <QApplication>
 
@@ -38,7 +38,6 @@ void WindowHost::Listen()
 
 int64_t WindowHost::Receive(const platform::WindowMessage& m)
 {
-    using namespace ui::main_dialog;
     if (m.message == kTestQueryMessage) {
         // Still answered during the shutdown: the tests watch it happen.
         return m.wParam == kTestQueryTag ? AnswerTestQuery(m_services.window, m_services.session, m.lParam)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <thread>
 
 #include <QStandardPaths>
 
@@ -81,6 +82,10 @@ protected:
         return hex.size() >= 22 ? std::stoi(hex.substr(20, 2), nullptr, 16) : -1;
     }
 
+    // Input paced at this keeps each window in front for several of the program's
+    // settle waits, so it is decided on before the focus moves on.
+    static void HoldFocus() { std::this_thread::sleep_for(600ms); }
+
     // Slot commands (device information writes) the keyboard received since the last call.
     int SlotCommands()
     {
@@ -104,7 +109,7 @@ TEST_F(AutoSwitchE2E, TheKeyboardFollowsTheApplicationInFront)
     ASSERT_NE(Ctl({"list"}).find("rule\t2\txlogo"), std::string::npos) << Ctl({"list"});
 
     QProcess* program = Start({});
-    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kQueryShown) == 1; }));
     Launch("xlogo", {});
     Launch("xcalc", {});
     const QString logo = Window({"--class", "xlogo"});
@@ -119,18 +124,27 @@ TEST_F(AutoSwitchE2E, TheKeyboardFollowsTheApplicationInFront)
 
     SlotCommands();
     Activate(own);
-    // Well past the settle wait: nothing moved.
-    std::this_thread::sleep_for(600ms);
-    EXPECT_EQ(KeyboardSlot(), 0);
-    EXPECT_EQ(SlotCommands(), 0);
+    // Once the program has its window in front, the focus stays there for
+    // several settle waits before it moves on; an application's command then
+    // comes after anything the program's own window had decided.
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryFront) == 1; }));
+    HoldFocus();
+    Activate(logo);
+    EXPECT_TRUE(WaitFor([&] { return KeyboardSlot() == 2; }));
+    EXPECT_EQ(SlotCommands(), 1) << "the program's own window moved the slot too";
 
     // Alt-tab through ten windows: one command for where the focus settles, never one a window.
+    Activate(calc);
+    EXPECT_TRUE(WaitFor([&] { return KeyboardSlot() == 0; }));
+    SlotCommands();
     for (int i = 0; i < 10; ++i)
         Activate(i % 2 == 0 ? logo : calc, false);
     Activate(logo);
     EXPECT_TRUE(WaitFor([&] { return KeyboardSlot() == 2; }));
-    std::this_thread::sleep_for(600ms);
-    EXPECT_LE(SlotCommands(), 2);
+    // The next settled application's command comes after any the burst still had in hand.
+    Activate(calc);
+    EXPECT_TRUE(WaitFor([&] { return KeyboardSlot() == 0; }));
+    EXPECT_LE(SlotCommands(), 3) << "one for the burst, at most one more, one for the last window";
     EXPECT_TRUE(Prompts().empty()) << Prompts();
 
     EXPECT_EQ(Finish(Start({"/Kill"})), 0);

@@ -5,8 +5,6 @@
 #include "DisplayFixture.h"
 #include "platform/IniFile.h"
 
-#include <thread>
-
 namespace {
 
 using namespace tarvelon::testing;
@@ -33,7 +31,7 @@ protected:
     QProcess* StartShown()
     {
         QProcess* program = Start({});
-        EXPECT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }));
+        EXPECT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kQueryShown) == 1; }));
         return program;
     }
 
@@ -41,7 +39,7 @@ protected:
     void PickFromButtonMenu(QProcess* program, int position)
     {
         Click(program, kButtonMenu);
-        ASSERT_TRUE(WaitFor([&] { return Query(program, kPopupOpen) == 1; }));
+        ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryPopupOpen) == 1; }));
         for (int i = 0; i < position; ++i)
             XDoTool({"key", "Down"});
         XDoTool({"key", "Return"});
@@ -50,11 +48,11 @@ protected:
     // Types a full path into the file dialog that is up and accepts it.
     void TypeIntoFileDialog(QProcess* program, const fs::path& file)
     {
-        ASSERT_TRUE(WaitFor([&] { return Query(program, kFileDialogOpen) == 1; }));
+        ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryFileDialogOpen) == 1; }));
         XDoTool({"key", "ctrl+a"});
         XDoTool({"type", "--delay", "5", QString::fromStdString(file.string())});
         XDoTool({"key", "Return"});
-        ASSERT_TRUE(WaitFor([&] { return Query(program, kFileDialogOpen) == 0; }));
+        ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryFileDialogOpen) == 0; }));
     }
 
     void Quit(QProcess* program)
@@ -94,7 +92,7 @@ TEST_F(BackupUpdateE2E, OlderFirmwareAcceptedKeepsTheWindowUp)
     QProcess* program = StartShown();
     EXPECT_TRUE(WaitFor([&] { return !Prompts().empty(); }));
     EXPECT_EQ(Prompts(), Text("UPDATE_VISION") + "\n");
-    EXPECT_EQ(Query(program, kShown), 1);
+    EXPECT_EQ(Query(program, kQueryShown), 1);
     Quit(program);
 }
 
@@ -102,8 +100,11 @@ TEST_F(BackupUpdateE2E, CurrentFirmwareIsOfferedNothing)
 {
     ASSERT_TRUE(StartKeyboard());
     QProcess* program = StartShown();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(Query(program, kShown), 1);
+    // The check runs in the call that brings the window up; held back by an
+    // upload, it runs once none is left, which the round trip then covers.
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryBusy) == 0; }));
+    ASSERT_TRUE(RoundTrip(program));
+    EXPECT_EQ(Query(program, kQueryShown), 1);
     EXPECT_TRUE(Prompts().empty()) << Prompts();
     Quit(program);
 }
@@ -144,9 +145,9 @@ TEST_F(BackupUpdateE2E, ProfileManagerOpensFromItsButtonAndClosesOnCancel)
     ASSERT_TRUE(StartKeyboard());
     QProcess* program = StartShown();
     Click(program, kProfileManagerButton);
-    ASSERT_TRUE(WaitFor([&] { return Query(program, kProfileManagerOpen) == 1; }));
-    Click(program, kCancel, kProfileControlCentre);
-    EXPECT_TRUE(WaitFor([&] { return Query(program, kProfileManagerOpen) == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryProfileManagerOpen) == 1; }));
+    Click(program, kCancel, kQueryProfileControlCentre);
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kQueryProfileManagerOpen) == 0; }));
     Quit(program);
 }
 
@@ -155,22 +156,22 @@ TEST_F(BackupUpdateE2E, UpdateDialogFromTheMenuSendsTheBootReport)
     ASSERT_TRUE(StartKeyboard());
     QProcess* program = StartShown();
     PickFromButtonMenu(program, kMenuUpdate);
-    ASSERT_TRUE(WaitFor([&] { return Query(program, kUpdateDialogOpen) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryUpdateDialogOpen) == 1; }));
 
     // A package of our own: the program cannot run it without wine, which is fine here.
     const fs::path package = m_root / "package.exe";
     std::ofstream(package) << "MZ";
-    Click(program, kUpdateOpen, kUpdateControlCentre);
+    Click(program, kUpdateOpen, kQueryUpdateControlCentre);
     TypeIntoFileDialog(program, package);
     KeyboardCtl({"log", "--clear"});
-    Click(program, kUpdateStart, kUpdateControlCentre);
+    Click(program, kUpdateStart, kQueryUpdateControlCentre);
 
     // The keyboard leaves for its boot mode and comes back; the connection follows.
-    EXPECT_TRUE(WaitFor([&] { return Query(program, kCount) == 0; }));
-    EXPECT_TRUE(WaitFor([&] { return Query(program, kCount) == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kQueryKeyboardCount) == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kQueryKeyboardCount) == 1; }));
     if (QStandardPaths::findExecutable("wine").isEmpty()) {
         EXPECT_EQ(Prompts(), Text("UPDATE_CANNOT_RUN") + "\n");
-        EXPECT_EQ(Query(program, kUpdateDialogOpen), 1); // it stays
+        EXPECT_EQ(Query(program, kQueryUpdateDialogOpen), 1); // it stays
     }
     Quit(program);
 }

@@ -168,7 +168,7 @@ bool Selected(const std::string& list, const std::string& name)
 // What the program shows at one moment.
 struct Moment
 {
-    int64_t front = 0; // kFront
+    int64_t front = 0; // kQueryFront
     int64_t popup = 0;
     int64_t box = 0;
     int64_t editor = 0;
@@ -249,17 +249,17 @@ public:
         m_plugged = true;
         // A program may hold the attach while a box is open: boxes close as the keyboard comes back.
         if (!Until("the keyboard is back with every box and dialog closed",
-                   [&] { return CloseFrontWindow() && Ask(kCount) == 1; }) ||
-            !Until("the upload ends", [&] { return Ask(kBusy) == 0; }) || !CloseEverything())
+                   [&] { return CloseFrontWindow() && Ask(kQueryKeyboardCount) == 1; }) ||
+            !Until("the upload ends", [&] { return Ask(kQueryBusy) == 0; }) || !CloseEverything())
             return;
-        if (Ask(kApplyEnabled) == 1) {
+        if (Ask(kQueryApplyEnabled) == 1) {
             Note("apply (settled)");
             m_test.ClickMain(kMainApply);
             // Macros the keyboard cannot hold keep Apply on: the program said so in a box.
             Until("the settled Apply ends", [&] {
-                if (Ask(kMessageBox) == kOkBox)
+                if (Ask(kQueryMessageBox) == kOkBox)
                     m_test.ClickFront(kBoxOk);
-                return Ask(kBusy) == 0 && (Ask(kApplyEnabled) == 0 || MacrosExceedTheKeyboard());
+                return Ask(kQueryBusy) == 0 && (Ask(kQueryApplyEnabled) == 0 || MacrosExceedTheKeyboard());
             });
             if (Stopped() || !CloseEverything())
                 return;
@@ -356,7 +356,7 @@ private:
     {
         const std::string stacks = m_test.ThreadStacks();
         const Clock::time_point start = Clock::now();
-        const bool recovered = WaitFor([&] { return m_test.Ask(kShown).has_value(); }, 60s, 500ms);
+        const bool recovered = WaitFor([&] { return m_test.Ask(kQueryShown).has_value(); }, 60s, 500ms);
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
         return "the program left a test query unanswered for 5 s (a hang); " +
                (recovered ? "it answered again " + std::to_string(seconds) + " s later"
@@ -376,12 +376,12 @@ private:
     std::optional<Moment> Observe()
     {
         Moment m;
-        const std::pair<int64_t*, int64_t> fields[] = {{&m.front, kFront},
-                                                       {&m.popup, kPopupOpen},
-                                                       {&m.box, kMessageBox},
-                                                       {&m.editor, kKeyEditorOpen},
-                                                       {&m.manager, kProfileManagerOpen},
-                                                       {&m.busy, kBusy}};
+        const std::pair<int64_t*, int64_t> fields[] = {{&m.front, kQueryFront},
+                                                       {&m.popup, kQueryPopupOpen},
+                                                       {&m.box, kQueryMessageBox},
+                                                       {&m.editor, kQueryKeyEditorOpen},
+                                                       {&m.manager, kQueryProfileManagerOpen},
+                                                       {&m.busy, kQueryBusy}};
         for (const auto& [field, query] : fields) {
             const std::optional<int64_t> answer = Ask(query);
             if (!answer)
@@ -418,7 +418,7 @@ private:
                 return PressKey(m);
             return ShowWindow();
         }
-        const int64_t count = Ask(kFrontControlCount).value_or(0);
+        const int64_t count = Ask(kQueryFrontControlCount).value_or(0);
         for (int attempt = 0; attempt < 3 && count > 0; ++attempt) {
             const std::optional<FrontControl> control =
                 m_test.FrontControlAt(Uniform(0, static_cast<int>(count) - 1));
@@ -464,7 +464,7 @@ private:
     // Apply on a slow keyboard, so that the upload lasts long enough to be met.
     void Apply(const Moment& m)
     {
-        if (m.front != 1 || Ask(kApplyEnabled) != 1)
+        if (m.front != 1 || Ask(kQueryApplyEnabled) != 1)
             return ClickSomething(m);
         Note("apply on a slow keyboard" + Where(m));
         Keyboard("latency-us 20000");
@@ -519,7 +519,7 @@ private:
     void FollowUpload()
     {
         for (int poll = 0; poll < 8 && !Stopped(); ++poll) {
-            if (Ask(kBusy) == 1) {
+            if (Ask(kQueryBusy) == 1) {
                 if (m_plugged && Uniform(0, 1) == 0)
                     (Uniform(0, 1) == 0 ? Unplug(Moment{.busy = 1}) : RaiseEvent(Moment{.busy = 1}));
                 return;
@@ -534,7 +534,7 @@ private:
         Note("start again to show the window");
         QProcess* second = m_test.Start({});
         second->waitForFinished(20000);
-        WaitFor([&] { return Stopped() || Ask(kFront) != 0 || Ask(kMessageBox) != 0; }, 10s);
+        WaitFor([&] { return Stopped() || Ask(kQueryFront) != 0 || Ask(kQueryMessageBox) != 0; }, 10s);
     }
 
     // Answers the box, cancels the dialog or closes the popup in front; true when
@@ -595,11 +595,13 @@ private:
             }
             return true;
         case StepKind::AwaitBox:
-            return WaitFor([&] { return Stopped() || Ask(kMessageBox) == step.value; }, 30s) && !Stopped();
+            return WaitFor([&] { return Stopped() || Ask(kQueryMessageBox) == step.value; }, 30s) &&
+                   !Stopped();
         case StepKind::AwaitEditor:
-            return WaitFor([&] { return Stopped() || Ask(kKeyEditorOpen) == 1; }, 30s) && !Stopped();
+            return WaitFor([&] { return Stopped() || Ask(kQueryKeyEditorOpen) == 1; }, 30s) && !Stopped();
         case StepKind::AwaitManager:
-            return WaitFor([&] { return Stopped() || Ask(kProfileManagerOpen) == 1; }, 30s) && !Stopped();
+            return WaitFor([&] { return Stopped() || Ask(kQueryProfileManagerOpen) == 1; }, 30s) &&
+                   !Stopped();
         case StepKind::AwaitReports:
             return WaitFor(
                 [&] {

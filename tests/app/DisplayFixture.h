@@ -48,7 +48,7 @@ protected:
     // Moves the pointer to the centre of the control and clicks it; `dialog` is the
     // query range of the main window, the profile manager, the update dialog or
     // the key editor.
-    void Click(QProcess* program, int control, int64_t dialog = kControlCentre)
+    void Click(QProcess* program, int control, int64_t dialog = kQueryControlCentre)
     {
         const std::optional<int64_t> centre = Query(program, dialog + control);
         ASSERT_TRUE(centre && *centre > 0) << control;

@@ -146,8 +146,8 @@ TEST_F(InstallE2E, InstalledProgramComesUpOnTheKeyboardAndKillEndsIt)
     ASSERT_TRUE(StartKeyboard());
     QProcess* program = StartInstalled("tarvelon", {});
     ASSERT_TRUE(WaitFor([&] { return Listening(program); })) << "the installed program never listened";
-    EXPECT_TRUE(WaitFor([&] { return Query(program, kShown) == 1; })) << "the window never came up";
-    EXPECT_EQ(Query(program, kCount), 1);
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kQueryShown) == 1; })) << "the window never came up";
+    EXPECT_EQ(Query(program, kQueryKeyboardCount), 1);
     EXPECT_TRUE(Prompts().empty()) << Prompts();
 
     EXPECT_EQ(Finish(StartInstalled("tarvelon", {"/Kill"})), 0);

@@ -140,8 +140,8 @@ protected:
     {
         m_rootWindow = WindowUnderPointer();
         QProcess* program = Start({});
-        EXPECT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }, 30s));
-        MovePointerTo(program, kApply, kControlCentre);
+        EXPECT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kQueryShown) == 1; }, 30s));
+        MovePointerTo(program, kApply, kQueryControlCentre);
         EXPECT_TRUE(WaitFor([&] {
             m_mainWindow = WindowUnderPointer();
             return m_mainWindow != 0 && m_mainWindow != m_rootWindow;
@@ -162,29 +162,32 @@ protected:
     void OpenEditor(QProcess* program, int button, int control)
     {
         Click(program, button);
-        ASSERT_TRUE(WaitFor([&] { return Query(program, kKeyEditorOpen) == 1; }, 30s)) << button;
-        MovePointerTo(program, control, kKeyEditorControlCentre);
+        ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryKeyEditorOpen) == 1; }, 30s)) << button;
+        MovePointerTo(program, control, kQueryKeyEditorControlCentre);
         ASSERT_TRUE(WaitFor([&] {
             const unsigned long window = WindowUnderPointer();
             return window != 0 && window != m_rootWindow && window != m_mainWindow;
         })) << "the editor is not on the screen";
     }
 
-    void EditorClick(QProcess* program, int control) { Click(program, control, kKeyEditorControlCentre); }
+    void EditorClick(QProcess* program, int control)
+    {
+        Click(program, control, kQueryKeyEditorControlCentre);
+    }
 
     void Keys(const QStringList& keys) { XDoTool(QStringList{"key"} + keys); }
 
     void Ok(QProcess* program)
     {
         EditorClick(program, kEditorOk);
-        ASSERT_TRUE(WaitFor([&] { return Query(program, kKeyEditorOpen) == 0; }, 30s));
+        ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryKeyEditorOpen) == 0; }, 30s));
     }
 
     void Apply(QProcess* program)
     {
-        ASSERT_TRUE(WaitFor([&] { return Query(program, kApplyEnabled) == 1; })) << "nothing to apply";
+        ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryApplyEnabled) == 1; })) << "nothing to apply";
         Click(program, kApply);
-        ASSERT_TRUE(WaitFor([&] { return Query(program, kApplyEnabled) == 0; }, 30s));
+        ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryApplyEnabled) == 0; }, 30s));
     }
 
     void Quit(QProcess* program)
@@ -346,7 +349,7 @@ TEST_F(KeyEditorE2E, UnappliedEditIsDroppedWhenTheSwitchIsNotApplied)
     ASSERT_NO_FATAL_FAILURE(OpenEditor(program, kKeyA, kKeyName));
     ASSERT_NO_FATAL_FAILURE(Keys({"b"}));
     ASSERT_NO_FATAL_FAILURE(Ok(program));
-    ASSERT_TRUE(WaitFor([&] { return Query(program, kApplyEnabled) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryApplyEnabled) == 1; }));
 
     Click(program, kProfile2);
     const std::string question = tarvelon::platform::ReadProfileString(m_program / "Lang0409.ini", "TEXT",
@@ -354,8 +357,8 @@ TEST_F(KeyEditorE2E, UnappliedEditIsDroppedWhenTheSwitchIsNotApplied)
     ASSERT_FALSE(question.empty());
     EXPECT_TRUE(WaitFor([&] { return Prompts() == question + "\n"; })) << Prompts();
     EXPECT_TRUE(WaitFor([&] { return KeyboardSlot() == 1; }));
-    EXPECT_TRUE(WaitFor([&] { return Query(program, kCachedSlot) == 1; }));
-    EXPECT_EQ(Query(program, kApplyEnabled), 0);
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kQueryCachedSlot) == 1; }));
+    EXPECT_EQ(Query(program, kQueryApplyEnabled), 0);
     EXPECT_EQ(Hex(KeyMap(0)), Hex(before)) << "the edit never reached the keyboard";
     EXPECT_EQ(Prompts(), question + "\n");
     Quit(program);

@@ -47,7 +47,7 @@ protected:
     void AcknowledgeAndApply()
     {
         ASSERT_NO_FATAL_FAILURE(Acknowledge());
-        if (Ask(kApplyEnabled) == 1)
+        if (Ask(kQueryApplyEnabled) == 1)
             Click(m_app, kMainApply);
     }
 };
@@ -58,7 +58,7 @@ TEST_F(KeyboardFaultE2E, MacroDeleteAnsweredAfterTheKeyboardLeftKeepsTheProgramA
     ASSERT_NO_FATAL_FAILURE(LoadMacrosPlayedByGKeys(5, true));
     ASSERT_TRUE(StartProgram());
     Click(m_app, kMainMacroEdit);
-    ASSERT_TRUE(WaitFor([&] { return Ask(kKeyEditorOpen) == 1; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return Ask(kQueryKeyEditorOpen) == 1; }, 30s));
     // The first macro is selected, and G1 plays it: Delete asks first.
     ASSERT_TRUE(ClickFront(kEditorMacroDelete));
     ASSERT_TRUE(WaitForBox(kYesNoBox));
@@ -66,15 +66,16 @@ TEST_F(KeyboardFaultE2E, MacroDeleteAnsweredAfterTheKeyboardLeftKeepsTheProgramA
     Ctl({"unplug"});
     // A program may take the removal in at once or only after the question; either
     // way the answer comes after the keyboard left.
-    WaitFor([&] { return Ask(kCount) == 0; }, 5s);
-    ASSERT_EQ(Ask(kMessageBox), kYesNoBox) << "the question is still waiting for its answer";
+    WaitFor([&] { return Ask(kQueryKeyboardCount) == 0; }, 5s);
+    ASSERT_EQ(Ask(kQueryMessageBox), kYesNoBox) << "the question is still waiting for its answer";
     ASSERT_TRUE(ClickFront(kBoxYes));
 
-    EXPECT_TRUE(WaitFor([&] { return Ask(kMessageBox) == 0 || !Alive(); }, 30s));
-    ASSERT_TRUE(Alive() && Ask(kShown).has_value()) << "after Yes: " << Ending();
-    EXPECT_TRUE(WaitFor([&] { return Ask(kCount) == 0; }, 30s)) << "the program never saw the removal";
+    EXPECT_TRUE(WaitFor([&] { return Ask(kQueryMessageBox) == 0 || !Alive(); }, 30s));
+    ASSERT_TRUE(Alive() && Ask(kQueryShown).has_value()) << "after Yes: " << Ending();
+    EXPECT_TRUE(WaitFor([&] { return Ask(kQueryKeyboardCount) == 0; }, 30s))
+        << "the program never saw the removal";
     Ctl({"plug"});
-    EXPECT_TRUE(WaitFor([&] { return Ask(kCount) == 1; }, 30s));
+    EXPECT_TRUE(WaitFor([&] { return Ask(kQueryKeyboardCount) == 1; }, 30s));
     Quit();
 }
 
@@ -94,9 +95,9 @@ TEST_F(KeyboardFaultE2E, SpaceTightBoxClosesAfterABankEvent)
 
     Ctl({"event", "bank"});
     XDoTool({"key", "Return"});
-    EXPECT_TRUE(WaitFor([&] { return Ask(kMessageBox) == 0; }, 60s))
+    EXPECT_TRUE(WaitFor([&] { return Ask(kQueryMessageBox) == 0; }, 60s))
         << "the box did not close on Return: " << Ending();
-    ASSERT_TRUE(Ask(kShown).has_value()) << Ending();
+    ASSERT_TRUE(Ask(kQueryShown).has_value()) << Ending();
     Quit();
 }
 
@@ -117,13 +118,13 @@ TEST_F(KeyboardFaultE2E, EditAppliedWhileTheKeyboardLeftReachesItOnItsReturn)
     const std::size_t reportsAtRemoval = ReportsReceived();
     // Back only once the Apply has given up, whatever it said was read, and the
     // program saw the keyboard go: what it could not write stays unwritten.
-    ASSERT_TRUE(WaitFor([&] { return Ask(kBusy) == 0; }, 120s)) << Ending();
+    ASSERT_TRUE(WaitFor([&] { return Ask(kQueryBusy) == 0; }, 120s)) << Ending();
     ASSERT_NO_FATAL_FAILURE(Acknowledge());
-    ASSERT_TRUE(WaitFor([&] { return Ask(kCount) == 0; }, 60s)) << Ending();
+    ASSERT_TRUE(WaitFor([&] { return Ask(kQueryKeyboardCount) == 0; }, 60s)) << Ending();
     Ctl({"latency-us", "0"});
     Ctl({"plug"});
-    ASSERT_TRUE(WaitFor([&] { return Ask(kCount) == 1; }, 60s)) << Ending();
-    ASSERT_TRUE(WaitFor([&] { return Ask(kBusy) == 0; }, 60s)) << Ending();
+    ASSERT_TRUE(WaitFor([&] { return Ask(kQueryKeyboardCount) == 1; }, 60s)) << Ending();
+    ASSERT_TRUE(WaitFor([&] { return Ask(kQueryBusy) == 0; }, 60s)) << Ending();
 
     // Whether the program gives the keyboard the applied store at once or keeps
     // Apply on and says so, the user's edit must arrive.
@@ -131,9 +132,9 @@ TEST_F(KeyboardFaultE2E, EditAppliedWhileTheKeyboardLeftReachesItOnItsReturn)
     std::array<uint8_t, 3> p{};
     EXPECT_TRUE(WaitFor([&] { return (p = KeyboardKey(kSendsP)) == kSendsB; }, 60s))
         << "the edit of P was lost: the keyboard's P sends " << Hex({p.begin(), p.end()}) << ", Apply is "
-        << (Ask(kApplyEnabled) == 1 ? "on" : "off") << "; the keyboard left after report "
+        << (Ask(kQueryApplyEnabled) == 1 ? "on" : "off") << "; the keyboard left after report "
         << reportsAtRemoval;
-    EXPECT_TRUE(WaitFor([&] { return Ask(kApplyEnabled) == 0 && Ask(kBusy) == 0; }, 30s));
+    EXPECT_TRUE(WaitFor([&] { return Ask(kQueryApplyEnabled) == 0 && Ask(kQueryBusy) == 0; }, 30s));
     EXPECT_EQ(StoreDiffersFromKeyboard(), "");
     Quit();
 }
@@ -144,21 +145,22 @@ TEST_F(KeyboardFaultE2E, ProfileManagerOkAsksAboutUnappliedEdits)
     ASSERT_TRUE(StartProgram());
     ASSERT_NO_FATAL_FAILURE(RemapToB(kMainKeyA));
     Click(m_app, kMainProfileManager);
-    ASSERT_TRUE(WaitFor([&] { return Ask(kProfileManagerOpen) == 1; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return Ask(kQueryProfileManagerOpen) == 1; }, 30s));
     ASSERT_TRUE(ClickFront(kDialogOk));
 
     ASSERT_TRUE(WaitFor(
         [&] {
-            return Ask(kMessageBox) == kYesNoBox ||
-                   (Ask(kProfileManagerOpen) == 0 && Ask(kApplyEnabled) == 0);
+            return Ask(kQueryMessageBox) == kYesNoBox ||
+                   (Ask(kQueryProfileManagerOpen) == 0 && Ask(kQueryApplyEnabled) == 0);
         },
         30s));
-    ASSERT_EQ(Ask(kMessageBox), kYesNoBox) << "OK closed the manager without a question, and Apply is "
-                                           << (Ask(kApplyEnabled) == 1 ? "on" : "off: the edit is gone");
+    ASSERT_EQ(Ask(kQueryMessageBox), kYesNoBox)
+        << "OK closed the manager without a question, and Apply is "
+        << (Ask(kQueryApplyEnabled) == 1 ? "on" : "off: the edit is gone");
     // Yes applies the edit, as it does for a profile button.
     ASSERT_TRUE(ClickFront(kBoxYes));
     EXPECT_TRUE(WaitFor([&] { return KeyboardKey(kSendsA) == kSendsB; }, 60s));
-    EXPECT_TRUE(WaitFor([&] { return Ask(kProfileManagerOpen) == 0; }, 30s));
+    EXPECT_TRUE(WaitFor([&] { return Ask(kQueryProfileManagerOpen) == 0; }, 30s));
     Quit();
 }
 

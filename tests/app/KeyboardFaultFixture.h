@@ -29,7 +29,7 @@ constexpr int kDialogOk = 1;
 constexpr int kDialogCancel = 2;
 constexpr int kEditorMacroDelete = 1018;
 
-// What kMessageBox answers, and the ids of a box's buttons (Qt's standard buttons).
+// What kQueryMessageBox answers, and the ids of a box's buttons (Qt's standard buttons).
 constexpr int64_t kOkBox = 1;
 constexpr int64_t kYesNoBox = 2;
 constexpr int kBoxOk = 0x00000400;
@@ -62,7 +62,7 @@ protected:
     ::testing::AssertionResult StartProgram()
     {
         m_app = Start({});
-        if (!WaitFor([&] { return Listening(m_app) && Ask(kShown) == 1; }, 60s))
+        if (!WaitFor([&] { return Listening(m_app) && Ask(kQueryShown) == 1; }, 60s))
             return ::testing::AssertionFailure() << "the program never showed its window";
         return ::testing::AssertionSuccess();
     }
@@ -104,8 +104,8 @@ protected:
     // (or when the window changed under the question).
     std::optional<FrontControl> FrontControlAt(int64_t n)
     {
-        const std::optional<int64_t> id = Ask(kFrontControlId + n);
-        const std::optional<int64_t> centre = Ask(kFrontControlCentre + n);
+        const std::optional<int64_t> id = Ask(kQueryFrontControlId + n);
+        const std::optional<int64_t> centre = Ask(kQueryFrontControlCentre + n);
         if (!id || !centre || *id < 0 || *centre < 0)
             return std::nullopt;
         return FrontControl{static_cast<int>(*id), static_cast<int>(*centre >> 16),
@@ -115,7 +115,7 @@ protected:
     std::vector<FrontControl> FrontControls()
     {
         std::vector<FrontControl> controls;
-        const int64_t count = Ask(kFrontControlCount).value_or(0);
+        const int64_t count = Ask(kQueryFrontControlCount).value_or(0);
         for (int64_t n = 0; n < count; ++n) {
             const std::optional<FrontControl> control = FrontControlAt(n);
             if (!control)
@@ -151,7 +151,7 @@ protected:
     // Clicks a control of the main window.
     bool ClickMain(int id)
     {
-        const std::optional<int64_t> centre = Ask(kControlCentre + id);
+        const std::optional<int64_t> centre = Ask(kQueryControlCentre + id);
         if (!centre || *centre < 0)
             return false;
         PointAt({id, static_cast<int>(*centre >> 16), static_cast<int>(*centre & 0xFFFF)}, true);
@@ -168,18 +168,18 @@ protected:
 
     bool WaitForBox(int64_t kind, std::chrono::milliseconds limit = 30s)
     {
-        return WaitFor([&] { return Ask(kMessageBox) == kind; }, limit);
+        return WaitFor([&] { return Ask(kQueryMessageBox) == kind; }, limit);
     }
 
     // Remaps the key of this main window button to B in the key editor, OK: the edit waits for Apply.
     void RemapToB(int keyButton)
     {
         Click(m_app, keyButton);
-        ASSERT_TRUE(WaitFor([&] { return Ask(kKeyEditorOpen) == 1; }, 30s));
+        ASSERT_TRUE(WaitFor([&] { return Ask(kQueryKeyEditorOpen) == 1; }, 30s));
         KeysToFront({"b"});
         ASSERT_TRUE(ClickFront(kDialogOk));
-        ASSERT_TRUE(WaitFor([&] { return Ask(kKeyEditorOpen) == 0; }, 30s));
-        ASSERT_TRUE(WaitFor([&] { return Ask(kApplyEnabled) == 1; }));
+        ASSERT_TRUE(WaitFor([&] { return Ask(kQueryKeyEditorOpen) == 0; }, 30s));
+        ASSERT_TRUE(WaitFor([&] { return Ask(kQueryApplyEnabled) == 1; }));
     }
 
     // --- the keyboard's memory -------------------------------------------------

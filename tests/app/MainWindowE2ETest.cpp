@@ -31,10 +31,10 @@ TEST_F(MainWindowE2E, KeyboardAtStartBringsTheWindowUpOnce)
     ASSERT_TRUE(StartKeyboard());
     QProcess* program = Start({});
     ASSERT_TRUE(WaitFor([&] { return Listening(program); }));
-    EXPECT_TRUE(Is(program, kIcon, 141));
-    EXPECT_TRUE(Is(program, kShown, 1));
-    EXPECT_EQ(Query(program, kTaskbar), 1);
-    EXPECT_EQ(Query(program, kCount), 1);
+    EXPECT_TRUE(Is(program, kQueryTrayIcon, 141));
+    EXPECT_TRUE(Is(program, kQueryShown, 1));
+    EXPECT_EQ(Query(program, kQueryTaskbarEntry), 1);
+    EXPECT_EQ(Query(program, kQueryKeyboardCount), 1);
     EXPECT_TRUE(Prompts().empty()) << Prompts();
     Kill(program);
 }
@@ -44,13 +44,13 @@ TEST_F(MainWindowE2E, StartSwitchKeepsTheWindowHidden)
     ASSERT_TRUE(StartKeyboard());
     QProcess* program = Start({"/Start"});
     ASSERT_TRUE(WaitFor([&] { return Listening(program); }));
-    EXPECT_TRUE(Is(program, kIcon, 141));
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(Query(program, kShown), 0);
+    EXPECT_TRUE(Is(program, kQueryTrayIcon, 141));
+    ASSERT_TRUE(ConnectionSettled(program));
+    EXPECT_EQ(Query(program, kQueryShown), 0);
 
     // A second start brings it up.
     EXPECT_EQ(Finish(Start({})), 0);
-    EXPECT_TRUE(Is(program, kShown, 1));
+    EXPECT_TRUE(Is(program, kQueryShown, 1));
     Kill(program);
 }
 
@@ -58,18 +58,18 @@ TEST_F(MainWindowE2E, KeyboardPluggedLaterTurnsTheIconButShowsNoWindow)
 {
     QProcess* program = Start({});
     ASSERT_TRUE(WaitFor([&] { return Listening(program); }));
-    EXPECT_TRUE(Is(program, kIcon, 128));
-    EXPECT_EQ(Query(program, kShown), 0);
+    EXPECT_TRUE(Is(program, kQueryTrayIcon, 128));
+    EXPECT_EQ(Query(program, kQueryShown), 0);
 
     // Without a keyboard a second start shows the no-device box.
     EXPECT_EQ(Finish(Start({})), 0);
     EXPECT_TRUE(WaitFor([&] { return Prompts() == English("MAIN_NO_DEVICE_PROMPT") + "\n"; })) << Prompts();
-    EXPECT_EQ(Query(program, kShown), 0);
+    EXPECT_EQ(Query(program, kQueryShown), 0);
 
     ASSERT_TRUE(StartKeyboard());
-    EXPECT_TRUE(Is(program, kIcon, 141));
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(Query(program, kShown), 0);
+    EXPECT_TRUE(Is(program, kQueryTrayIcon, 141));
+    ASSERT_TRUE(ConnectionSettled(program));
+    EXPECT_EQ(Query(program, kQueryShown), 0);
     Kill(program);
 }
 
@@ -78,19 +78,19 @@ TEST_F(MainWindowE2E, UnplugHidesTheWindowAndForgetsTheSlot)
     ASSERT_TRUE(StartKeyboard());
     QProcess* program = Start({});
     ASSERT_TRUE(WaitFor([&] { return Listening(program); }));
-    ASSERT_TRUE(Is(program, kShown, 1));
-    ASSERT_TRUE(Is(program, kCachedSlot, 0));
+    ASSERT_TRUE(Is(program, kQueryShown, 1));
+    ASSERT_TRUE(Is(program, kQueryCachedSlot, 0));
 
     KeyboardCtl({"unplug"});
-    EXPECT_TRUE(Is(program, kIcon, 128));
-    EXPECT_TRUE(Is(program, kShown, 0));
-    EXPECT_EQ(Query(program, kCachedSlot), -1);
-    EXPECT_EQ(Query(program, kCount), 0);
+    EXPECT_TRUE(Is(program, kQueryTrayIcon, 128));
+    EXPECT_TRUE(Is(program, kQueryShown, 0));
+    EXPECT_EQ(Query(program, kQueryCachedSlot), -1);
+    EXPECT_EQ(Query(program, kQueryKeyboardCount), 0);
 
     KeyboardCtl({"plug"});
-    EXPECT_TRUE(Is(program, kIcon, 141));
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(Query(program, kShown), 0);
+    EXPECT_TRUE(Is(program, kQueryTrayIcon, 141));
+    ASSERT_TRUE(ConnectionSettled(program));
+    EXPECT_EQ(Query(program, kQueryShown), 0);
     Kill(program);
 }
 
@@ -100,7 +100,7 @@ TEST_F(MainWindowE2E, RefusedDefaultMatrixStillConnects)
     KeyboardCtl({"fault", "status", "ff", "3"});
     QProcess* program = Start({"/Start"});
     ASSERT_TRUE(WaitFor([&] { return Listening(program); }));
-    EXPECT_TRUE(Is(program, kIcon, 141));
+    EXPECT_TRUE(Is(program, kQueryTrayIcon, 141));
     EXPECT_EQ(Prompts(), English("MAIN_DEFAULT_MATRIX_PROMPT") + "\n");
     Kill(program);
 }

@@ -34,7 +34,7 @@ protected:
     void Keys(const QStringList& keys) { XDoTool(QStringList{"key"} + keys); }
     void Wheel(QProcess* program, int control, int button)
     {
-        const std::optional<int64_t> centre = Query(program, kControlCentre + control);
+        const std::optional<int64_t> centre = Query(program, kQueryControlCentre + control);
         ASSERT_TRUE(centre && *centre > 0) << control;
         XDoTool({"mousemove", QString::number(*centre >> 16), QString::number(*centre & 0xFFFF), "click",
                  QString::number(button)});
@@ -65,12 +65,12 @@ TEST_F(ProfileE2E, ProfileButtonsMoveTheKeyboardsActiveSlot)
 {
     ASSERT_TRUE(StartKeyboard());
     QProcess* program = Start({});
-    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kQueryShown) == 1; }));
     ASSERT_EQ(KeyboardSlot(), 0);
 
     Click(program, kProfile2);
     EXPECT_TRUE(WaitFor([&] { return KeyboardSlot() == 1; }));
-    EXPECT_TRUE(WaitFor([&] { return Query(program, kCachedSlot) == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kQueryCachedSlot) == 1; }));
     Click(program, kProfile3);
     EXPECT_TRUE(WaitFor([&] { return KeyboardSlot() == 2; }));
     EXPECT_TRUE(Prompts().empty()) << Prompts();
@@ -87,16 +87,20 @@ TEST_F(ProfileE2E, DefaultAsksAndResetsTheActiveSlotOnly)
     ASSERT_NE(swapped, factory);
     m_env.insert("TARVELON_PROMPT_ANSWERS", "no,yes");
     QProcess* program = Start({});
-    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kQueryShown) == 1; }));
     Click(program, kProfile2);
     ASSERT_TRUE(WaitFor([&] { return KeyboardSlot() == 1; }));
 
     // No: the keyboard keeps its key maps.
     Click(program, kDefault);
     ASSERT_TRUE(WaitFor([&] { return !Prompts().empty(); }));
-    std::this_thread::sleep_for(300ms);
+    // A slot switch reaches the keyboard after anything the answer had sent.
+    Click(program, kProfile3);
+    ASSERT_TRUE(WaitFor([&] { return KeyboardSlot() == 2; }));
     for (int slot = 0; slot < 3; ++slot)
         EXPECT_EQ(KeyMap(slot), swapped) << slot;
+    Click(program, kProfile2);
+    ASSERT_TRUE(WaitFor([&] { return KeyboardSlot() == 1; }));
 
     // Yes: the second slot, the active one, gets the default key map; the others keep theirs.
     Click(program, kDefault);
@@ -119,11 +123,11 @@ TEST_F(ProfileE2E, LightingPanelWritesTheSlotsRecord)
 {
     ASSERT_TRUE(StartKeyboard());
     QProcess* program = Start({});
-    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }));
-    EXPECT_EQ(Query(program, kControlCentre + kModeList), -1) << "the panel starts switched off";
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kQueryShown) == 1; }));
+    EXPECT_EQ(Query(program, kQueryControlCentre + kModeList), -1) << "the panel starts switched off";
 
     Click(program, kLightingSwitch);
-    ASSERT_TRUE(WaitFor([&] { return Query(program, kControlCentre + kModeList).value_or(-1) > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryControlCentre + kModeList).value_or(-1) > 0; }));
 
     Click(program, kReportRate4);
     EXPECT_TRUE(WaitFor([&] { return RecordByte(15) == 3; }));
@@ -143,7 +147,7 @@ TEST_F(ProfileE2E, LightingPanelWritesTheSlotsRecord)
     EXPECT_TRUE(WaitFor([&] {
         return tarvelon::platform::ReadProfileString(flags, "KEYCOLOR", "Profile0", "", 260) == "0";
     }));
-    EXPECT_TRUE(WaitFor([&] { return Query(program, kControlCentre + kModeList) == -1; }));
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kQueryControlCentre + kModeList) == -1; }));
     EXPECT_EQ(Bytes(KeyboardCtl({"dump", "params"})), params) << "switching off sends nothing";
 
     EXPECT_EQ(Finish(Start({"/Kill"})), 0);
@@ -154,9 +158,9 @@ TEST_F(ProfileE2E, Mode5PaintsAClickedKey)
 {
     ASSERT_TRUE(StartKeyboard());
     QProcess* program = Start({});
-    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kQueryShown) == 1; }));
     Click(program, kLightingSwitch);
-    ASSERT_TRUE(WaitFor([&] { return Query(program, kControlCentre + kModeList).value_or(-1) > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryControlCentre + kModeList).value_or(-1) > 0; }));
     // The keyboard lists 1, 2, 3, 4, 5, ...: wheel steps down to code 5.
     for (int step = 0; step < 5 && RecordByte(0) != 5; ++step) {
         const int before = RecordByte(0);
@@ -178,9 +182,9 @@ TEST_F(ProfileE2E, Mode5PaintsAClickedKey)
 
     // G6 has no colour position: even while keys take paint it opens the key editor.
     Click(program, kG6);
-    EXPECT_TRUE(WaitFor([&] { return Query(program, kKeyEditorOpen) == 1; }));
-    Click(program, kCancelEditor, kKeyEditorControlCentre);
-    EXPECT_TRUE(WaitFor([&] { return Query(program, kKeyEditorOpen) == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kQueryKeyEditorOpen) == 1; }));
+    Click(program, kCancelEditor, kQueryKeyEditorControlCentre);
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kQueryKeyEditorOpen) == 0; }));
 
     EXPECT_EQ(Finish(Start({"/Kill"})), 0);
     EXPECT_EQ(Finish(program), 0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "WaitFor.h"
+#include "app/TestQueries.h"
 #include "platform/InstanceChannel.h"
 
 #include <chrono>
@@ -34,34 +35,10 @@ inline std::string ReadWholeFile(const fs::path& file)
     return s.str();
 }
 
-// What Query() asks the running program (test builds only); the numbers are
-// the main window's test queries.
-constexpr int64_t kShown = 0;
-constexpr int64_t kIcon = 1;
-constexpr int64_t kCount = 2;
-constexpr int64_t kCachedSlot = 4;
-constexpr int64_t kTaskbar = 5;
-constexpr int64_t kApplyEnabled = 6;
-constexpr int64_t kProfileManagerOpen = 7;
-constexpr int64_t kUpdateDialogOpen = 8;
-constexpr int64_t kPopupOpen = 9;
-constexpr int64_t kFileDialogOpen = 10;
-constexpr int64_t kKeyEditorOpen = 11;
-constexpr int64_t kMessageBox = 12; // 0 none, 1 an OK box, 2 a Yes/No box
-constexpr int64_t kBusy = 13;
-constexpr int64_t kFrontControlCount = 14;
-constexpr int64_t kFront = 15; // 0 a popup or nothing, 1 the main window, 2 another window
-constexpr int64_t kSelectedSlot = 16;
-// The key editor's top-left corner less the edited key's: (dx + 32768) << 16 | (dy + 32768); -1 when closed.
-constexpr int64_t kKeyEditorOffset = 17;
-// Plus a control id: the control's centre on the screen (x << 16 | y), -1 when hidden.
-constexpr int64_t kControlCentre = 100000;
-constexpr int64_t kProfileControlCentre = 200000;
-constexpr int64_t kUpdateControlCentre = 300000;
-constexpr int64_t kKeyEditorControlCentre = 400000;
-// Plus n: the id / the centre of the n-th control of the window that takes input now.
-constexpr int64_t kFrontControlId = 500000;
-constexpr int64_t kFrontControlCentre = 600000;
+// What Query() asks the running program (test builds only).
+using app::kTestQueryMessage;
+using app::kTestQueryTag;
+using enum app::TestQueryKind;
 
 class ProgramFixture : public ::testing::Test
 {
@@ -202,11 +179,24 @@ protected:
                           (std::to_string(p->processId()) + ".sock"));
     }
 
-    // Asks the running program about its state: one of the queries above.
+    // Asks the running program about its state: one of its test queries.
     std::optional<int64_t> Query(QProcess* p, int64_t what, int timeoutMs = 3000)
     {
         return platform::SendToProcessWindow(static_cast<uint32_t>(p->processId()),
-                                             platform::WindowMessage{0x7E57, 0x54455354, what}, timeoutMs);
+                                             platform::WindowMessage{kTestQueryMessage, kTestQueryTag, what},
+                                             timeoutMs);
+    }
+
+    // One test query through the program's event loop and back: every call the
+    // program had posted to that loop before the query was sent has run.
+    bool RoundTrip(QProcess* p) { return Query(p, kQueryShown).has_value(); }
+
+    // The keyboard is connected and the program has finished taking it in: its
+    // count is stored right before the run decides whether the window comes up,
+    // and the round trip runs whatever that decision posted.
+    bool ConnectionSettled(QProcess* p)
+    {
+        return WaitFor([&] { return Query(p, kQueryKeyboardCount) == 1; }) && RoundTrip(p);
     }
 
     static int Finish(QProcess* p, int ms = 20000)

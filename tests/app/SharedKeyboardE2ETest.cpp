@@ -63,7 +63,7 @@ protected:
     QProcess* StartProgram()
     {
         QProcess* program = Start({"/Start"});
-        EXPECT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kCachedSlot) == 0; }));
+        EXPECT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kQueryCachedSlot) == 0; }));
         return program;
     }
 
@@ -142,8 +142,9 @@ TEST_F(SharedKeyboardE2E, ToolsBesideTheProgramEachGetTheirOwnReplies)
         ASSERT_EQ(read.out, lighting[slot]) << "round " << round << ": the reader took another's reply";
         ASSERT_TRUE(KeyMaps() == written[file]) << "round " << round << ": the key maps are not as written";
     }
-    EXPECT_TRUE(WaitFor([&] { return Query(program, kCachedSlot) == 0; })) << "the program stopped answering";
-    EXPECT_EQ(Query(program, kApplyEnabled), 0);
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kQueryCachedSlot) == 0; }))
+        << "the program stopped answering";
+    EXPECT_EQ(Query(program, kQueryApplyEnabled), 0);
     EXPECT_TRUE(Prompts().empty()) << Prompts();
 }
 
@@ -151,16 +152,16 @@ TEST_F(SharedKeyboardE2E, WindowFollowsASlotSetByTheTool)
 {
     ASSERT_TRUE(StartKeyboard());
     QProcess* program = StartProgram();
-    ASSERT_EQ(Query(program, kSelectedSlot), 0);
+    ASSERT_EQ(Query(program, kQuerySelectedSlot), 0);
     for (const int slot : {2, 1, 0}) {
         const ToolRun set = RunTool({"slot", QString::number(slot)});
         ASSERT_EQ(set.exit, 0) << set.err;
         const auto changed = std::chrono::steady_clock::now();
         // Nothing else would make the program look: it is told, or stays on the old slot.
         ASSERT_TRUE(WaitFor([&] {
-            return Query(program, kSelectedSlot) == slot && Query(program, kCachedSlot) == slot;
+            return Query(program, kQuerySelectedSlot) == slot && Query(program, kQueryCachedSlot) == slot;
         })) << "the window still shows slot "
-            << Query(program, kSelectedSlot).value_or(-1);
+            << Query(program, kQuerySelectedSlot).value_or(-1);
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - changed);
         RecordProperty("slot" + std::to_string(slot) + "Ms", static_cast<int>(took.count()));

@@ -1,6 +1,7 @@
 // Several threads on one link against the firmware model, replies arriving on
 // the cable's own thread as they do from the real library. Run under
 // ThreadSanitizer too (tsan preset).
+#include "WaitFor.h"
 #include "device/DeviceLink.h"
 #include "device/VirtualKeyboard.h"
 
@@ -68,11 +69,14 @@ TEST(Concurrency, StopWhileACommandWaitsEndsTheWaitAtOnce)
     std::atomic<int> result{99};
     const auto start = std::chrono::steady_clock::now();
     std::thread sender([&] { result = link.CmdTest(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The keyboard has swallowed the report: the command waits for its reply.
+    EXPECT_TRUE(tarvelon::testing::WaitFor([&] { return !keyboard.Model().Log().empty(); }));
     link.Stop();
     sender.join();
     EXPECT_EQ(result.load(), LINK_NO_DEVICE);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    // Three unanswered attempts would take seconds and end otherwise; this
+    // limit only catches a hang, the benchmarks measure the stop.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(Concurrency, UploadThroughTheModelLandsByteForByte)

@@ -2,6 +2,7 @@
 // one of its main window's test queries over the instance socket and prints
 // the answer; exit 1 when no answer comes. For the kernel test cases, which
 // are shell scripts.
+#include "app/TestQueries.h"
 #include "platform/InstanceChannel.h"
 
 #include <cstdio>
@@ -14,12 +15,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tarvelon-query PID WHAT\n");
         return 2;
     }
-    constexpr std::uint32_t kTestQueryMessage = 0x7E57;
-    constexpr std::uint64_t kTestQueryTag = 0x54455354; // "TEST"
     const auto pid = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
     const std::int64_t what = std::strtoll(argv[2], nullptr, 10);
     const auto answer = tarvelon::platform::SendToProcessWindow(
-        pid, tarvelon::platform::WindowMessage{kTestQueryMessage, kTestQueryTag, what}, 3000);
+        pid,
+        tarvelon::platform::WindowMessage{tarvelon::app::kTestQueryMessage, tarvelon::app::kTestQueryTag,
+                                          what},
+        3000);
     if (!answer)
         return 1;
     std::printf("%lld\n", static_cast<long long>(*answer));

@@ -2,6 +2,7 @@
 // length may lie. Only whole macros come back, and nothing is read outside
 // the bytes handed in (the sanitizer builds and the fuzz target check that).
 #include "FakeTexts.h"
+#include "LittleEndian.h"
 #include "MacroTestData.h"
 #include "macros/MacroCodec.h"
 
@@ -29,11 +30,7 @@ Bytes ValidPayload()
     return *EncodeMacros(macros, true);
 }
 
-void SetU16(Bytes& bytes, std::size_t offset, uint16_t value)
-{
-    bytes[offset] = static_cast<uint8_t>(value & 0xFF);
-    bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
+using testing::PutU16;
 
 struct DamageCase
 {
@@ -78,22 +75,22 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"offset_table_cut", [](Bytes& b) { b.resize(19); }, {}, 3},
         DamageCase{"read_cut_in_second_body", [](Bytes& b) { b.resize(40); }, {1}, 2},
         DamageCase{"read_cut_in_last_name", [](Bytes& b) { b.resize(63); }, {1, 2}, 1},
-        DamageCase{"length_ends_after_second_body", [](Bytes& b) { SetU16(b, 2, 50); }, {1, 2}, 1},
-        DamageCase{"length_ends_in_second_name", [](Bytes& b) { SetU16(b, 2, 49); }, {1}, 2},
-        DamageCase{"length_lies_below_header", [](Bytes& b) { SetU16(b, 2, 3); }, {}, 3},
-        DamageCase{"length_lies_long", [](Bytes& b) { SetU16(b, 2, 0xFFFF); }, {1, 2, 3}, 0},
+        DamageCase{"length_ends_after_second_body", [](Bytes& b) { PutU16(b, 2, 50); }, {1, 2}, 1},
+        DamageCase{"length_ends_in_second_name", [](Bytes& b) { PutU16(b, 2, 49); }, {1}, 2},
+        DamageCase{"length_lies_below_header", [](Bytes& b) { PutU16(b, 2, 3); }, {}, 3},
+        DamageCase{"length_lies_long", [](Bytes& b) { PutU16(b, 2, 0xFFFF); }, {1, 2, 3}, 0},
         DamageCase{"bytes_past_length_ignored", [](Bytes& b) { b.resize(200, 0xEE); }, {1, 2, 3}, 0},
-        DamageCase{"count_lies_low", [](Bytes& b) { SetU16(b, 4, 1); }, {1}, 0},
-        DamageCase{"count_lies_high", [](Bytes& b) { SetU16(b, 4, 3000); }, {}, kMaxMacros},
+        DamageCase{"count_lies_low", [](Bytes& b) { PutU16(b, 4, 1); }, {1}, 0},
+        DamageCase{"count_lies_high", [](Bytes& b) { PutU16(b, 4, 3000); }, {}, kMaxMacros},
         // The longer offset table covers the first body; the fourth offset reads its first bytes.
-        DamageCase{"count_one_more", [](Bytes& b) { SetU16(b, 4, 4); }, {2, 3}, 2},
-        DamageCase{"offset_past_end", [](Bytes& b) { SetU16(b, 18, 0xFFF0); }, {1, 3}, 1},
-        DamageCase{"offset_at_last_bytes", [](Bytes& b) { SetU16(b, 18, 62); }, {1, 3}, 1},
-        DamageCase{"offset_into_header", [](Bytes& b) { SetU16(b, 16, 4); }, {2, 3}, 1},
-        DamageCase{"offset_into_table", [](Bytes& b) { SetU16(b, 16, 20); }, {2, 3}, 1},
-        DamageCase{"action_count_above_limit", [](Bytes& b) { SetU16(b, 22, 2001); }, {2, 3}, 1},
-        DamageCase{"action_count_past_end", [](Bytes& b) { SetU16(b, 50, 4); }, {1, 2}, 1},
-        DamageCase{"action_count_huge", [](Bytes& b) { SetU16(b, 36, 0xFFFF); }, {1, 3}, 1},
+        DamageCase{"count_one_more", [](Bytes& b) { PutU16(b, 4, 4); }, {2, 3}, 2},
+        DamageCase{"offset_past_end", [](Bytes& b) { PutU16(b, 18, 0xFFF0); }, {1, 3}, 1},
+        DamageCase{"offset_at_last_bytes", [](Bytes& b) { PutU16(b, 18, 62); }, {1, 3}, 1},
+        DamageCase{"offset_into_header", [](Bytes& b) { PutU16(b, 16, 4); }, {2, 3}, 1},
+        DamageCase{"offset_into_table", [](Bytes& b) { PutU16(b, 16, 20); }, {2, 3}, 1},
+        DamageCase{"action_count_above_limit", [](Bytes& b) { PutU16(b, 22, 2001); }, {2, 3}, 1},
+        DamageCase{"action_count_past_end", [](Bytes& b) { PutU16(b, 50, 4); }, {1, 2}, 1},
+        DamageCase{"action_count_huge", [](Bytes& b) { PutU16(b, 36, 0xFFFF); }, {1, 3}, 1},
         DamageCase{"name_past_end", [](Bytes& b) { b[53] = 2; }, {1, 2}, 1},
         DamageCase{"name_length_max", [](Bytes& b) { b[53] = 0xFF; }, {1, 2}, 1}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
@@ -101,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DamagedPayload, BodiesMayShareBytesWithoutHarm)
 {
     Bytes payload = ValidPayload();
-    SetU16(payload, 20, 22); // the third macro points at the first body
+    PutU16(payload, 20, 22); // the third macro points at the first body
     const std::vector<MacroRecord> macros = DecodeMacros(payload, kTexts);
     ASSERT_EQ(macros.size(), 3u);
     EXPECT_EQ(macros[2].id, 3u);
@@ -116,7 +113,7 @@ TEST(DamagedPayload, LongNameIsCutToTheRecord)
         payload.push_back('z');
         payload.push_back(0);
     }
-    SetU16(payload, 2, static_cast<uint16_t>(payload.size()));
+    PutU16(payload, 2, static_cast<uint16_t>(payload.size()));
     const std::vector<MacroRecord> macros = DecodeMacros(payload, kTexts);
     ASSERT_EQ(macros.size(), 1u);
     EXPECT_EQ(MacroName(macros[0]), std::u16string(kMaxNameChars, u'z'));
@@ -131,7 +128,7 @@ TEST(DamagedPayload, OnlyTheFirstHundredMacrosAreRead)
     }
     Bytes payload = *EncodeMacros(list, false);
     // Claim one macro more, whose offset (the first body byte) points at a valid empty body.
-    SetU16(payload, 4, 101);
+    PutU16(payload, 4, 101);
     const std::vector<MacroRecord> macros = DecodeMacros(payload, kTexts);
     EXPECT_LE(macros.size(), kMaxMacros);
 }

@@ -2,6 +2,7 @@
 
 #include "IsolatedHome.h"
 #include "QtFutureResult.h"
+#include "TestApp.h"
 
 #include <chrono>
 #include <functional>
@@ -33,16 +34,7 @@ using tarvelon::testing::PumpForResult;
 class QtPromptsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "platform_qtprompts_test";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (QApplication::instance() == nullptr) {
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { testing::TestApp(); }
 
     // Calls act with the first modal dialog of type T once it is up (polling the event loop).
     template <class T>

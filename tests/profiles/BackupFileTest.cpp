@@ -99,14 +99,14 @@ TEST_P(BackupCheckTest, GivesTheResultOfTheFirstFailingCheck)
     EXPECT_EQ(check.result, GetParam().expected);
     EXPECT_EQ(check.headerFailed, GetParam().headerMessage);
 
-    RecordingPrompt prompt;
-    TableTexts texts;
+    platform::ScriptedPrompt prompt;
+    const testing::FakeTexts texts = TableTexts();
     EXPECT_EQ(ValidateBackupFile(file, prompt, texts), GetParam().expected);
     if (GetParam().headerMessage) {
-        ASSERT_EQ(prompt.shown.size(), 1u);
-        EXPECT_EQ(prompt.shown[0].text, "Not a profile file: " + file.string());
+        ASSERT_EQ(prompt.ShownBoxes().size(), 1u);
+        EXPECT_EQ(prompt.ShownBoxes()[0].text, "Not a profile file: " + file.string());
     } else {
-        EXPECT_TRUE(prompt.shown.empty());
+        EXPECT_TRUE(prompt.ShownTexts().empty());
     }
 }
 

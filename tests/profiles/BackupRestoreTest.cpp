@@ -31,7 +31,7 @@ protected:
         macro.id = 1;
         m_profile.Macros().push_back(macro);
         ASSERT_TRUE(Commit(Services()).Committed());
-        m_prompt.shown.clear();
+        m_prompt.Clear();
         m_redraws = m_applyCleared = 0;
         m_keyboard.Model().ClearLog();
         m_port.writes = 0;
@@ -91,7 +91,7 @@ TEST_F(BackupRestoreTest, RestoreReplacesStoreStoreFileAndAllThreeSlots)
     EXPECT_TRUE(result.restored);
     EXPECT_TRUE(result.storeFileSaved);
     EXPECT_EQ(result.upload, UploadOutcome::Done);
-    EXPECT_TRUE(m_prompt.shown.empty());
+    EXPECT_TRUE(m_prompt.ShownTexts().empty());
     EXPECT_EQ(m_redraws, 1);
     EXPECT_EQ(m_applyCleared, 1);
 
@@ -152,7 +152,7 @@ TEST_P(RefusedRestore, ChangesNothing)
         expected.push_back("Not a profile file: " + backup.string());
     }
     expected.push_back("MAIN_PROMPT_INPORT");
-    EXPECT_EQ(m_prompt.Texts(), expected);
+    EXPECT_EQ(m_prompt.ShownTexts(), expected);
     ExpectUnchanged(before);
 }
 
@@ -207,7 +207,7 @@ TEST_F(BackupRestoreTest, EmptyBackupIs32832BytesAndRestoresWithoutComplaint)
     ASSERT_EQ(Backup(Services(), backup), 1);
     EXPECT_EQ(fs::file_size(backup), 32832u);
     EXPECT_TRUE(Restore(Services(), backup).restored);
-    EXPECT_TRUE(m_prompt.shown.empty());
+    EXPECT_TRUE(m_prompt.ShownTexts().empty());
 }
 
 } // namespace

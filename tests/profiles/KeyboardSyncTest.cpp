@@ -127,7 +127,7 @@ TEST_F(KeyboardSyncTest, UploadedSlotsAndMacrosComeBackFromTheKeyboard)
     for (std::size_t macroCount : {0u, 1u, 6u}) {
         m_profile = CarriableStore(random, macroCount);
         ASSERT_EQ(Upload(Services(), UploadScope::AllSlots), UploadOutcome::Done);
-        EXPECT_TRUE(m_prompt.shown.empty());
+        EXPECT_TRUE(m_prompt.ShownTexts().empty());
         const ProfileStore back = ReadBack();
 
         for (std::size_t slot = 0; slot < 3; ++slot) {
@@ -180,7 +180,7 @@ TEST_F(KeyboardSyncTest, UploadWithoutAKeyboardSendsNothingAndFails)
     EXPECT_EQ(Upload(Services(), UploadScope::AllSlots), UploadOutcome::NotReached);
     EXPECT_EQ(Upload(Services(), UploadScope::ActiveSlot), UploadOutcome::NotReached);
     EXPECT_EQ(m_port.writes, 0);
-    EXPECT_TRUE(m_prompt.shown.empty()) << "an absent keyboard is not a full one";
+    EXPECT_TRUE(m_prompt.ShownTexts().empty()) << "an absent keyboard is not a full one";
 }
 
 // A keyboard with a 128-byte macro area.
@@ -214,11 +214,11 @@ TEST_F(SmallKeyboardTest, MacrosTooLongEvenWithoutNamesStopTheUploadBeforeAnyWri
     const UploadOutcome outcome = Upload(Services(), UploadScope::AllSlots);
     EXPECT_EQ(outcome, UploadOutcome::TooLong);
     // The upload shows nothing itself: its caller does, once the store locks are free.
-    EXPECT_TRUE(m_prompt.shown.empty());
+    EXPECT_TRUE(m_prompt.ShownTexts().empty());
     ShowUploadOutcome(Services(), outcome);
-    ASSERT_EQ(m_prompt.shown.size(), 1u);
-    EXPECT_EQ(m_prompt.shown[0].text, "EXTRA_MACRO_TOO_LONG");
-    EXPECT_TRUE(m_prompt.shown[0].topMost);
+    ASSERT_EQ(m_prompt.ShownBoxes().size(), 1u);
+    EXPECT_EQ(m_prompt.ShownBoxes()[0].text, "EXTRA_MACRO_TOO_LONG");
+    EXPECT_TRUE(m_prompt.ShownBoxes()[0].topMost);
     EXPECT_EQ(m_port.writes, 0);
     EXPECT_EQ(MemoryWrites(), 0u);
     EXPECT_EQ(KeyboardKeyMap(0), keyMapBefore);
@@ -232,11 +232,11 @@ TEST_F(SmallKeyboardTest, MacrosThatFitOnlyWithoutNamesAreSentWithoutThem)
     const UploadOutcome outcome = Upload(Services(), UploadScope::AllSlots);
     EXPECT_EQ(outcome, UploadOutcome::SpaceTight);
     EXPECT_TRUE(Reached(outcome));
-    EXPECT_TRUE(m_prompt.shown.empty());
+    EXPECT_TRUE(m_prompt.ShownTexts().empty());
     ShowUploadOutcome(Services(), outcome);
-    ASSERT_EQ(m_prompt.shown.size(), 1u);
-    EXPECT_EQ(m_prompt.shown[0].text, "EXTRA_PROFILE_SPACE_TIGHT");
-    EXPECT_TRUE(m_prompt.shown[0].topMost);
+    ASSERT_EQ(m_prompt.ShownBoxes().size(), 1u);
+    EXPECT_EQ(m_prompt.ShownBoxes()[0].text, "EXTRA_PROFILE_SPACE_TIGHT");
+    EXPECT_TRUE(m_prompt.ShownBoxes()[0].topMost);
     EXPECT_EQ(m_port.writes, 6) << "begin, macros, three key maps, end";
 
     const auto area = KeyboardMacros();

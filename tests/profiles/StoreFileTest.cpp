@@ -3,6 +3,7 @@
 #include "profiles/StoreFile.h"
 
 #include "ChildProcess.h"
+#include "LittleEndian.h"
 #include "StoreTestSupport.h"
 #include "profiles/StoreCodec.h"
 
@@ -75,17 +76,8 @@ struct DamageCase
     std::function<void(std::vector<uint8_t>&)> damage;
 };
 
-void PutU16(std::vector<uint8_t>& bytes, std::size_t at, uint16_t value)
-{
-    bytes[at] = value & 0xFF;
-    bytes[at + 1] = value >> 8;
-}
-
-void PutU32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value)
-{
-    PutU16(bytes, at, value & 0xFFFF);
-    PutU16(bytes, at + 2, value >> 16);
-}
+using testing::PutU16;
+using testing::PutU32;
 
 // The fixture file: two macros, program records at (0,10) -> offset 0 and
 // (1,20) -> offset 12 ("first" and "second"), string area 26 bytes.

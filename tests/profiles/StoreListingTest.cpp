@@ -61,7 +61,7 @@ TEST_F(StoreListingTest, TextNamesEachAssignedKeyAndWhatItDoes)
 
 TEST_F(StoreListingTest, JsonEscapesTextsAndCarriesTheRawValues)
 {
-    const TableTexts texts;
+    const testing::FakeTexts texts = TableTexts();
     const std::string json = ListStoreJson(m_store, texts);
     EXPECT_EQ(json.front(), '{');
     EXPECT_NE(json.find("{\"record\":30,\"key\":30,"), std::string::npos) << json;

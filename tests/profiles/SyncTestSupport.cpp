@@ -4,28 +4,6 @@
 
 namespace tarvelon::profiles::test {
 
-std::string TableTexts::Text(std::string_view key) const
-{
-    const auto found = table.find(key);
-    return found != table.end() ? found->second : std::string(key);
-}
-
-platform::PromptAnswer RecordingPrompt::Show(const std::string& text, const std::string&,
-                                             platform::PromptButtons, bool topMost)
-{
-    shown.push_back({text, topMost});
-    return platform::PromptAnswer::Ok;
-}
-
-std::vector<std::string> RecordingPrompt::Texts() const
-{
-    std::vector<std::string> texts;
-    for (const Shown& s : shown) {
-        texts.push_back(s.text);
-    }
-    return texts;
-}
-
 int FaultyPort::ReadActiveProfile()
 {
     return failing.contains("activeSlot") ? -1 : m_inner.ReadActiveProfile();

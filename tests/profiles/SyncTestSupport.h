@@ -2,9 +2,11 @@
 // and the services the profile operations take, for the keyboard-facing tests.
 #pragma once
 
+#include "FakeTexts.h"
 #include "StoreTestSupport.h"
 #include "device/DeviceLink.h"
 #include "device/VirtualKeyboard.h"
+#include "platform/Prompts.h"
 #include "profiles/ProfileServices.h"
 
 #include <map>
@@ -14,33 +16,14 @@
 
 namespace tarvelon::profiles::test {
 
-// Texts by key; a missing key reads as the key itself.
-class TableTexts : public skin::TextLookup
+// The texts the profile code shows; any other key reads as the key itself.
+inline testing::FakeTexts TableTexts()
 {
-public:
-    std::map<std::string, std::string, std::less<>> table = {
-        {"MACRO_NEW_PREFIX", "Macro "},
-        {"PROFILE_FORMAT_ERROR", "Not a profile file: %s"},
-    };
-    std::string Text(std::string_view key) const override;
-    std::string Light(std::string_view key) const override { return std::string(key); }
-    std::string Mode(std::string_view key) const override { return std::string(key); }
-};
-
-// Answers OK and records what was shown.
-class RecordingPrompt : public platform::Prompt
-{
-public:
-    struct Shown
-    {
-        std::string text;
-        bool topMost;
-    };
-    platform::PromptAnswer Show(const std::string& text, const std::string& title,
-                                platform::PromptButtons buttons, bool topMost) override;
-    std::vector<std::string> Texts() const;
-    std::vector<Shown> shown;
-};
+    return testing::FakeTexts{{"MACRO_NEW_PREFIX", "Macro "},
+                              {"PROFILE_FORMAT_ERROR", "Not a profile file: %s"}}
+        .WhenMissing(testing::FakeTexts::KeyItself)
+        .OtherSections(testing::FakeTexts::KeyItself);
+}
 
 // Passes commands to another port, failing the ones named in `failing`
 // ("readInfo", "readKeyMap", "readMacros", "activeSlot"), and counts writes.
@@ -92,8 +75,8 @@ protected:
     std::recursive_mutex m_appliedLock;
     StoreSet m_stores{m_profile, m_applied, m_workingLock, m_appliedLock};
     UserPaths m_paths;
-    TableTexts m_texts;
-    RecordingPrompt m_prompt;
+    testing::FakeTexts m_texts = TableTexts();
+    platform::ScriptedPrompt m_prompt;
     int m_redraws = 0;
     int m_applyCleared = 0;
 };

@@ -93,15 +93,6 @@ private:
     const FakeStoreAccess& m_access;
 };
 
-// Texts that name their key, to see which key each control was given.
-class KeyEchoTexts : public skin::TextLookup
-{
-public:
-    std::string Text(std::string_view key) const override { return "<" + std::string(key) + ">"; }
-    std::string Light(std::string_view key) const override { return Text(key); }
-    std::string Mode(std::string_view key) const override { return Text(key); }
-};
-
 constexpr int kSlot = 1;
 constexpr uint16_t kRecordA = 0x01E;
 constexpr uint16_t kKeyA = 0x01E;
@@ -695,7 +686,8 @@ TEST_F(CompositeEditorTest, UnknownActiveSlotWritesNoRecord)
 
 TEST_F(CompositeEditorTest, LanguageTextsFollowMacroEditMode)
 {
-    const KeyEchoTexts echo;
+    // Texts that name their key, to see which key each control was given.
+    const testing::FakeTexts echo = testing::FakeTexts().WhenMissing(testing::FakeTexts::Wrapped("<", ">"));
     CompositeEditor named{
         {.store = access, .macroPage = page, .texts = echo, .activeSlot = [] { return 0; }}};
     const auto textOf = [](const std::vector<ControlText>& list, int id) {

@@ -1,6 +1,8 @@
 // The connection monitor against a whole virtual keyboard in the process.
 #include "session/ConnectionMonitor.h"
 
+#include "FakeTexts.h"
+#include "ThreadsAtRest.h"
 #include "WaitFor.h"
 #include "device/DeviceLink.h"
 #include "device/VirtualKeyboard.h"
@@ -20,14 +22,6 @@ namespace tarvelon::session {
 namespace {
 
 using namespace std::chrono_literals;
-
-class KeyTexts : public skin::TextLookup
-{
-public:
-    std::string Text(std::string_view key) const override { return "text:" + std::string(key); }
-    std::string Light(std::string_view key) const override { return std::string(key); }
-    std::string Mode(std::string_view key) const override { return std::string(key); }
-};
 
 // Records what the monitor asked of the window, in order.
 class RecordingWindow : public ConnectionMonitor::Window
@@ -76,7 +70,9 @@ protected:
     device::VirtualKeyboard keyboard;
     device::DeviceLink link;
     platform::ScriptedPrompt prompt;
-    KeyTexts texts;
+    testing::FakeTexts texts = testing::FakeTexts()
+                                   .WhenMissing(testing::FakeTexts::Wrapped("text:"))
+                                   .OtherSections(testing::FakeTexts::KeyItself);
     RecordingWindow window;
     ConnectionMonitor monitor;
 };
@@ -84,8 +80,9 @@ protected:
 TEST_F(ConnectionMonitorTest, ArrivalWaitsForInitialisationThenOpensOnce)
 {
     monitor.OnKeyboardCount(1);
-    std::this_thread::sleep_for(200ms);
-    // Read and told, but the icon waits for the deferred initialisation.
+    // Read and told, but the icon waits for the deferred initialisation: the
+    // worker comes to rest there.
+    ASSERT_TRUE(testing::WaitFor([&] { return !window.Calls().empty() && testing::OtherThreadsAtRest(); }));
     EXPECT_EQ(window.Calls(), (std::vector<std::string>{"profile"}));
     EXPECT_EQ(monitor.DeviceCount(), 0);
 
@@ -149,9 +146,8 @@ TEST_F(ConnectionMonitorTest, StopEndsARunWaitingForInitialisation)
     // Stop returns although initialisation never came...
     std::future<void> stopped = std::async(std::launch::async, [&] { monitor.Stop(); });
     ASSERT_EQ(stopped.wait_for(5s), std::future_status::ready);
-    // ...and the run is over: initialisation arriving now finishes nothing.
+    // ...and the run is over, its worker joined: initialisation arriving now finishes nothing.
     monitor.SetInitDone();
-    std::this_thread::sleep_for(100ms);
     EXPECT_EQ(monitor.DeviceCount(), 0);
     EXPECT_EQ(window.Calls(), (std::vector<std::string>{"profile"}));
 }

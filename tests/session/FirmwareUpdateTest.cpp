@@ -26,8 +26,7 @@ protected:
     void SetFirmware(uint16_t version)
     {
         std::vector<uint8_t> info = keyboard.model.Dump({vkbd::AreaKind::Info});
-        info[8] = static_cast<uint8_t>(version);
-        info[9] = static_cast<uint8_t>(version >> 8);
+        testing::PutU16(info, 8, version);
         ASSERT_TRUE(keyboard.model.Load({vkbd::AreaKind::Info}, info));
     }
 

@@ -4,6 +4,7 @@
 #include "session/KeyboardSession.h"
 
 #include "SessionFixture.h"
+#include "ThreadsAtRest.h"
 #include "keys/KeyTable.h"
 #include "platform/Prompts.h"
 #include "platform/RegistryStore.h"
@@ -378,8 +379,11 @@ TEST_F(KeyboardSessionTest, StoppingWhileTheMonitorWaitsForTheWindowDoesNotHang)
 {
     // The keyboard leaves (as it does after the boot report) and the program
     // ends before the UI thread has taken the monitor's detach call.
+    ASSERT_NE(session->Link()->CachedActiveProfile(), -1);
     keyboard.Unplug();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The monitor forgets the slot, then rests in its detach call to the UI thread.
+    ASSERT_TRUE(testing::WaitFor(
+        [&] { return session->Link()->CachedActiveProfile() == -1 && testing::OtherThreadsAtRest(); }));
     session->Stop();
     // Too late for the window: the detach call does not run after the stop.
     QCoreApplication::processEvents();
@@ -450,9 +454,9 @@ TEST_F(KeyboardSessionTest, AutomaticSwitchingGoesThroughTheSessionWithoutAsking
 
 TEST(KeyboardSessionStop, StopEndsAConnectionRunWaitingForTheUiThread)
 {
-    TestApp();
+    TestCoreApp();
     TestKeyboard keyboard;
-    KeyTexts texts;
+    testing::FakeTexts texts = KeyTexts();
     platform::ScriptedPrompt prompt;
     const fs::path data = fs::path(std::getenv("XDG_DATA_HOME")) / "stop";
     KeyboardSession session(SessionServices{
@@ -472,8 +476,8 @@ TEST(KeyboardSessionStop, StopEndsAConnectionRunWaitingForTheUiThread)
     ASSERT_TRUE(session.Start(error)) << error;
     session.SetInitDone();
     // The first run reads the keyboard, then waits for this thread, which runs no events.
-    ASSERT_TRUE(testing::WaitFor([&] { return keyboard.Count(device::CommandCode::ReadInfo) > 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(testing::WaitFor(
+        [&] { return keyboard.Count(device::CommandCode::ReadInfo) > 0 && testing::OtherThreadsAtRest(); }));
     std::future<void> stopped = std::async(std::launch::async, [&] { session.Stop(); });
     EXPECT_EQ(stopped.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }

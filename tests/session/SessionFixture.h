@@ -3,7 +3,10 @@
 // command, a view that records what it was told, and a started session.
 #pragma once
 
+#include "FakeTexts.h"
+#include "LittleEndian.h"
 #include "QtWaitFor.h"
+#include "TestApp.h"
 #include "device/CommandReport.h"
 #include "device/InProcessTransport.h"
 #include "platform/Prompts.h"
@@ -27,22 +30,15 @@
 
 namespace tarvelon::session {
 
-inline QCoreApplication& TestApp()
-{
-    static int argc = 1;
-    static char name[] = "session_test";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
+using testing::TestCoreApp;
 
-class KeyTexts : public skin::TextLookup
+// Texts that name their key; lights and modes read as the key itself.
+inline testing::FakeTexts KeyTexts()
 {
-public:
-    std::string Text(std::string_view key) const override { return "text:" + std::string(key); }
-    std::string Light(std::string_view key) const override { return std::string(key); }
-    std::string Mode(std::string_view key) const override { return std::string(key); }
-};
+    return testing::FakeTexts()
+        .WhenMissing(testing::FakeTexts::Wrapped("text:"))
+        .OtherSections(testing::FakeTexts::KeyItself);
+}
 
 // The firmware model on an in-process cable that can refuse one command code
 // (status FF), as a keyboard that cannot take a write would.
@@ -62,8 +58,7 @@ public:
             std::copy(report.begin(), report.end(), reply->begin());
             (*reply)[device::kPosStatus] = device::kStatusFF;
             const uint16_t sum = device::ReportChecksum(*reply);
-            (*reply)[device::kPosChecksum] = static_cast<uint8_t>(sum);
-            (*reply)[device::kPosChecksum + 1] = static_cast<uint8_t>(sum >> 8);
+            testing::PutU16(*reply, device::kPosChecksum, sum);
         } else {
             reply = model.HandleReport(report);
         }
@@ -150,7 +145,7 @@ protected:
     // A session on the firmware model, started and attached.
     void StartSession()
     {
-        TestApp();
+        TestCoreApp();
         static int run = 0;
         const std::filesystem::path data =
             std::filesystem::path(std::getenv("XDG_DATA_HOME")) / ("run" + std::to_string(++run));
@@ -199,7 +194,7 @@ protected:
 
     TestKeyboard keyboard;
     profiles::UserPaths paths;
-    KeyTexts texts;
+    testing::FakeTexts texts = KeyTexts();
     platform::ScriptedPrompt prompt;
     RecordingView view;
     std::unique_ptr<KeyboardSession> session;

@@ -1,9 +1,9 @@
 // The about box in both shipped languages: every text shows whole in its control.
 #include "ui/main/AboutDialog.h"
 
-#include "platform/IniFile.h"
+#include "TestApp.h"
 #include "platform/ShellOpen.h"
-#include "skin/TextLookup.h"
+#include "profiles/LanguageFileTexts.h"
 #include "ui/main/WindowMessages.h"
 
 #include <filesystem>
@@ -20,36 +20,8 @@
 namespace tarvelon::ui {
 namespace {
 
-// The "TEXT" section of one shipped language file.
-class LanguageFileTexts : public skin::TextLookup
-{
-public:
-    explicit LanguageFileTexts(std::filesystem::path file) : m_file(std::move(file)) {}
-    std::string Text(std::string_view key) const override
-    {
-        return platform::ReadProfileString(m_file, "TEXT", key, "#Error", 260);
-    }
-    std::string Light(std::string_view) const override { return {}; }
-    std::string Mode(std::string_view) const override { return {}; }
-
-private:
-    std::filesystem::path m_file;
-};
-
-class NoShell : public platform::Shell
-{
-public:
-    int Open(const std::string&, const std::string&, const std::string&, bool) override { return 33; }
-};
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "ui_about_dialog_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using profiles::LanguageFileTexts;
+using testing::TestApp;
 
 // The plain text a label shows (the link label holds markup).
 QString ShownText(const QLabel* label)
@@ -66,9 +38,9 @@ class AboutDialogTest : public ::testing::TestWithParam<const char*>
 
 TEST_P(AboutDialogTest, EveryTextFitsItsControl)
 {
-    App();
+    TestApp();
     LanguageFileTexts texts(std::filesystem::path(TARVELON_SOURCE_DIR) / "resources" / GetParam());
-    NoShell shell;
+    platform::RecordingShell shell{33};
     // As the main window opens it: shown first, then given its texts.
     CAboutDlg about("https://nivora.example/x1", texts, shell, {});
     about.show();
@@ -101,7 +73,7 @@ TEST_P(AboutDialogTest, EveryTextFitsItsControl)
 // shrinks it to what it was.
 TEST(AboutDialog, FollowsTheLanguageBackAndForth)
 {
-    App();
+    TestApp();
     struct Switching : LanguageFileTexts
     {
         using LanguageFileTexts::LanguageFileTexts;
@@ -115,7 +87,7 @@ TEST(AboutDialog, FollowsTheLanguageBackAndForth)
         }
     };
     Switching texts(std::filesystem::path(TARVELON_SOURCE_DIR) / "resources" / "Lang0409.ini");
-    NoShell shell;
+    platform::RecordingShell shell{33};
     CAboutDlg about("https://nivora.example/x1", texts, shell, {});
     about.Dispatch(UM_LANGUAGE, TAG_LANG, 0);
     const QSize first = about.size();

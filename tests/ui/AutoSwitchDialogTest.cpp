@@ -2,6 +2,7 @@
 // what it shows, and that OK writes the rules while Cancel drops the edits.
 #include "ui/main/AutoSwitchDialog.h"
 
+#include "TestApp.h"
 #include "platform/RegistryStore.h"
 #include "skin/Language.h"
 #include "skin/PngButton.h"
@@ -23,14 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using Dlg = CAutoSwitchDlg;
 
-QApplication& TestApp()
-{
-    static int argc = 1;
-    static char name[] = "ui_auto_switch_dialog_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using testing::TestApp;
 
 // The session as far as the dialog goes: nothing is switched while it is open.
 class IdlePort final : public session::SlotPort

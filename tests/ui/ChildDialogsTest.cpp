@@ -2,6 +2,7 @@
 // offscreen on the real window against a whole virtual keyboard: the wiring
 // from control ids to the models, and what reaches the keyboard, the files and
 // the registry.
+#include "LittleEndian.h"
 #include "MainWindowFixture.h"
 #include "keys/KeyTable.h"
 #include "profiles/StoreFile.h"
@@ -44,8 +45,7 @@ protected:
     void SetFirmware(uint16_t version)
     {
         std::vector<uint8_t> info = keyboard.Model().Dump({vkbd::AreaKind::Info});
-        info[8] = static_cast<uint8_t>(version);
-        info[9] = static_cast<uint8_t>(version >> 8);
+        testing::PutU16(info, 8, version);
         ASSERT_TRUE(keyboard.Model().Load({vkbd::AreaKind::Info}, info));
     }
 

@@ -269,9 +269,14 @@ TEST_F(KeyEditorTest, TheFlipButtonsTradeF1ToF4ForTheKeysAbove)
 
 TEST_F(KeyEditorTest, AKeyboardThatGoesAwayClosesTheEditorWithoutACommit)
 {
+    // The keyboard leaving forgets the active slot, so a commit then would not
+    // reach the key's record; the macro list, which belongs to no slot, would
+    // take the added macro.
     bool closed = false;
     ASSERT_TRUE(ClickAndEdit(kButtonA, [&](CTarvelon_DlgComposite& editor) {
         Type(editor, Qt::Key_B);
+        Click(editor, session::kMacroAddId);
+        ASSERT_TRUE(editor.Control(session::composite::kApply)->isEnabled()) << "nothing to commit";
         keyboard.Cable().Unplug();
         closed = PumpUntil([&] { return !editor.isVisible(); });
         if (!closed)
@@ -279,6 +284,7 @@ TEST_F(KeyEditorTest, AKeyboardThatGoesAwayClosesTheEditorWithoutACommit)
     }));
     EXPECT_TRUE(closed);
     EXPECT_EQ(Record(kRecordA).type, keys::KEY_DEFAULT);
+    EXPECT_TRUE(keyboardSession.Stores().profileStore.Macros().empty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "QtWaitFor.h"
+#include "TestApp.h"
 #include "app/WindowHost.h"
 #include "device/VirtualKeyboard.h"
 #include "platform/Prompts.h"
@@ -27,14 +28,7 @@
 
 namespace tarvelon::ui {
 
-inline QApplication& TestApp()
-{
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using testing::TestApp;
 
 class MainWindowFixture : public ::testing::Test
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FirmwareModel.h"
+#include "LittleEndian.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -16,15 +17,13 @@ inline Report MakeReport(std::uint8_t cmd, std::uint8_t length, std::uint16_t ad
     r[0] = 4;
     r[3] = cmd;
     r[4] = length;
-    r[5] = static_cast<std::uint8_t>(address & 0xFF);
-    r[6] = static_cast<std::uint8_t>(address >> 8);
+    tarvelon::testing::PutU16(r, 5, address);
     for (std::size_t i = 0; i < payload.size() && i < kPayloadSize; ++i)
         r[8 + i] = payload[i];
     unsigned sum = 0;
     for (std::size_t i = 3; i < kReportSize; ++i)
         sum += r[i];
-    r[1] = static_cast<std::uint8_t>(sum & 0xFF);
-    r[2] = static_cast<std::uint8_t>((sum >> 8) & 0xFF);
+    tarvelon::testing::PutU16(r, 1, static_cast<std::uint16_t>(sum));
     return r;
 }
 

@@ -128,7 +128,7 @@ protected:
 
     // A real click on a control: `dialog` is the query range of the main window or the key editor.
     // Qt knows no place of its own window on Wayland and counts from the window's corner.
-    void Click(QProcess* program, int control, int64_t dialog = kControlCentre)
+    void Click(QProcess* program, int control, int64_t dialog = kQueryControlCentre)
     {
         const std::optional<int64_t> centre = Query(program, dialog + control);
         ASSERT_TRUE(centre && *centre > 0) << control;
@@ -189,14 +189,14 @@ TEST_F(SwayE2E, TheKeyEditorOpensBesideItsKeyAndItsKeyReachesTheKeyboard)
 {
     ASSERT_TRUE(StartKeyboard());
     QProcess* program = Start({});
-    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kQueryShown) == 1; }, 30s));
     ASSERT_TRUE(WaitFor([&] { return WindowOrigin()[0] >= 0; })) << "the window never mapped";
 
     Click(program, kKeyA);
-    ASSERT_TRUE(WaitFor([&] { return Query(program, kKeyEditorOpen) == 1; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryKeyEditorOpen) == 1; }, 30s));
     // Right of the key and below it, as where a window can be placed: the popup is placed
     // by the compositor at the offset the program asks, relative to the main window.
-    const std::optional<int64_t> offset = Query(program, kKeyEditorOffset);
+    const std::optional<int64_t> offset = Query(program, kQueryKeyEditorOffset);
     ASSERT_TRUE(offset && *offset > 0);
     const int dx = static_cast<int>((*offset >> 16) - 0x8000);
     const int dy = static_cast<int>((*offset & 0xFFFF) - 0x8000);
@@ -212,11 +212,11 @@ TEST_F(SwayE2E, TheKeyEditorOpensBesideItsKeyAndItsKeyReachesTheKeyboard)
     // The keyboard belongs to the main window's surface; the editor takes its keys. The click
     // on OK lands only where the editor really is: beside the key, counted from the main window.
     Input("key " + std::to_string(kEvdevB));
-    Click(program, kEditorOk, kKeyEditorControlCentre);
-    ASSERT_TRUE(WaitFor([&] { return Query(program, kKeyEditorOpen) == 0; }, 30s));
-    ASSERT_TRUE(WaitFor([&] { return Query(program, kApplyEnabled) == 1; })) << "B was not captured";
+    Click(program, kEditorOk, kQueryKeyEditorControlCentre);
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryKeyEditorOpen) == 0; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryApplyEnabled) == 1; })) << "B was not captured";
     Click(program, kApply);
-    ASSERT_TRUE(WaitFor([&] { return Query(program, kApplyEnabled) == 0; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryApplyEnabled) == 0; }, 30s));
 
     // A's place in slot 0 of the keyboard's key map now sends B.
     const std::vector<uint8_t> factory = Bytes(KeyboardCtl({"dump", "default-keymap"}));
@@ -250,7 +250,7 @@ TEST_F(SwayE2E, TheKeyboardFollowsNativeWaylandWindows)
          {QStringList{"add", "alpha", "1"}, QStringList{"default", "2"}, QStringList{"on"}})
         AutoSwitch(edit);
     QProcess* program = Start({});
-    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kQueryShown) == 1; }, 30s));
     ASSERT_EQ(KeyboardSlot(), 0);
     // foot wants a UTF-8 locale, and C.UTF-8 is always there.
     const QProcessEnvironment programEnv = m_env;
@@ -305,7 +305,7 @@ TEST_F(SwayE2E, TheKeyboardFollowsWhatAKWinScriptReports)
                                     QStringList{"default", "2"}, QStringList{"on"}})
         AutoSwitch(edit);
     QProcess* program = Start({});
-    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kShown) == 1; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return Listening(program) && Query(program, kQueryShown) == 1; }, 30s));
     ASSERT_TRUE(WaitFor([&] { return saidSoFar().contains("running"); })) << "the script never ran";
 
     const struct

@@ -72,7 +72,7 @@ TEST_F(TrayE2E, TheItemOpensTheWindowShowsItsTooltipAndMenu)
     QProcess* program = Start({"/Start"});
     ASSERT_TRUE(WaitFor([&] { return Listening(program); }));
     ASSERT_TRUE(WaitFor([&] { return !ReadWholeFile(m_items).empty(); })) << "the item never registered";
-    EXPECT_EQ(Query(program, kShown), 0);
+    EXPECT_EQ(Query(program, kQueryShown), 0);
 
     const std::string toolTip =
         CallItem({"org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip"});
@@ -80,14 +80,15 @@ TEST_F(TrayE2E, TheItemOpensTheWindowShowsItsTooltipAndMenu)
 
     // The host's primary action (a single click in the panel) opens the window.
     CallItem({"org.kde.StatusNotifierItem.Activate", "0", "0"});
-    EXPECT_TRUE(WaitFor([&] { return Query(program, kShown) == 1; })) << "Activate did not open the window";
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kQueryShown) == 1; }))
+        << "Activate did not open the window";
 
     // The item exports no menu of its own: the host asks for it, and the program's menu opens.
     EXPECT_NE(CallItem({"org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "Menu"})
                   .find("/NO_DBUSMENU"),
               std::string::npos);
     CallItem({"org.kde.StatusNotifierItem.ContextMenu", "0", "0"});
-    EXPECT_TRUE(WaitFor([&] { return Query(program, kPopupOpen) == 1; })) << "the menu did not open";
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kQueryPopupOpen) == 1; })) << "the menu did not open";
 
     EXPECT_EQ(Finish(Start({"/kill"})), 0);
     EXPECT_EQ(Finish(program), 0);
@@ -107,11 +108,11 @@ TEST_F(TrayE2E, AHiddenStartWithNoTraySaysSoOnceAndStaysReachable)
     program->start(QString::fromStdString((m_program / m_exeName).string()), {"/Start"});
     ASSERT_TRUE(program->waitForStarted(10000));
     ASSERT_TRUE(WaitFor([&] { return Listening(program); }));
-    EXPECT_EQ(Query(program, kShown), 0);
+    EXPECT_EQ(Query(program, kQueryShown), 0);
 
     // Starting the program again opens the window of the running one.
     EXPECT_EQ(Finish(Start({})), 0);
-    EXPECT_TRUE(WaitFor([&] { return Query(program, kShown) == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return Query(program, kQueryShown) == 1; }));
 
     EXPECT_EQ(Finish(Start({"/kill"})), 0);
     EXPECT_EQ(Finish(program), 0);

@@ -2,6 +2,8 @@
 // small fixture skins written into a temporary folder.
 #pragma once
 
+#include "TestApp.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -12,20 +14,6 @@
 #include <QTemporaryDir>
 
 namespace tarvelon::testing {
-
-// The one QApplication of a test program. HOME and the XDG folders already
-// point into a temporary folder (tests/support/IsolatedHome.cpp), so no test
-// touches the user's files.
-inline QApplication& TestApp()
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "tarvelon-test";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own exit-time cleanup must not run after it.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // A folder for one test's skin files.
 class SkinFolder
