@@ -2,6 +2,7 @@
 
 #include "app/PlatformInstanceOps.h"
 #include "app/TestHooks.h"
+#include "language/Language.h"
 #include "platform/NamedMutex.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
@@ -13,7 +14,6 @@
 #include "profiles/UserFolder.h"
 #include "session/AutoSwitch.h"
 #include "session/KeyboardSession.h"
-#include "skin/Language.h"
 #include "ui/main/MainDialog.h"
 #include "uikit/PopupTheme.h"
 
@@ -51,8 +51,8 @@ int CTarvelonApp::Run(int& argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVELON_APP_ID));
     uikit::ApplyPopupTheme(application, s.paths.mainSkinFile);
 
-    skin::Language language(s.paths.programFolder, *s.registry,
-                            [] { return platform::SystemDefaultLanguageId(); });
+    language::Language language(s.paths.programFolder, *s.registry,
+                                [] { return platform::SystemDefaultLanguageId(); });
 
     // The user folder is provisioned before the first store use.
     const profiles::UserPaths userPaths =

@@ -1,7 +1,7 @@
 #include "macros/MacroCodec.h"
 
 #include "keys/KeyTable.h"
-#include "skin/TextLookup.h"
+#include "language/TextLookup.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,7 +87,7 @@ std::u16string Utf8ToUtf16(std::string_view text)
     return out;
 }
 
-std::u16string GeneratedName(const skin::TextLookup& texts, std::size_t number)
+std::u16string GeneratedName(const language::TextLookup& texts, std::size_t number)
 {
     const std::string prefix = texts.Text("MACRO_NEW_PREFIX");
     const std::string digits = std::to_string(number);
@@ -324,7 +324,7 @@ std::size_t MacroPayloadLength(std::span<const uint8_t> header)
     return std::max<std::size_t>(ReadU16(header, 2), kPayloadHeaderBytes);
 }
 
-std::vector<MacroRecord> DecodeMacros(std::span<const uint8_t> payload, const skin::TextLookup& texts,
+std::vector<MacroRecord> DecodeMacros(std::span<const uint8_t> payload, const language::TextLookup& texts,
                                       std::size_t* damaged)
 {
     std::vector<MacroRecord> macros;

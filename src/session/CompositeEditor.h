@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class TextLookup;
 }
 
@@ -127,7 +127,7 @@ public:
     {
         StoreAccess& store;
         MacroPage& macroPage;
-        const skin::TextLookup& texts;
+        const language::TextLookup& texts;
         // The keyboard's active slot at the moment of the read or write.
         std::function<int()> activeSlot;
     };

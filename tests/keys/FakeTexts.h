@@ -1,7 +1,7 @@
 // A language table for tests: texts by key, "#Error" for a missing key.
 #pragma once
 
-#include "skin/TextLookup.h"
+#include "language/TextLookup.h"
 
 #include <map>
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace tarvelon::testing {
 
-class FakeTexts : public skin::TextLookup
+class FakeTexts : public language::TextLookup
 {
 public:
     FakeTexts() = default;

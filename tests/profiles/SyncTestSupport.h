@@ -15,7 +15,7 @@
 namespace tarvelon::profiles::test {
 
 // Texts by key; a missing key reads as the key itself.
-class TableTexts : public skin::TextLookup
+class TableTexts : public language::TextLookup
 {
 public:
     std::map<std::string, std::string, std::less<>> table = {

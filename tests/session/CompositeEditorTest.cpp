@@ -94,7 +94,7 @@ private:
 };
 
 // Texts that name their key, to see which key each control was given.
-class KeyEchoTexts : public skin::TextLookup
+class KeyEchoTexts : public language::TextLookup
 {
 public:
     std::string Text(std::string_view key) const override { return "<" + std::string(key) + ">"; }

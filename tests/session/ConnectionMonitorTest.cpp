@@ -4,8 +4,8 @@
 #include "WaitFor.h"
 #include "device/DeviceLink.h"
 #include "device/VirtualKeyboard.h"
+#include "language/TextLookup.h"
 #include "platform/Prompts.h"
-#include "skin/TextLookup.h"
 
 #include <chrono>
 #include <future>
@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class KeyTexts : public skin::TextLookup
+class KeyTexts : public language::TextLookup
 {
 public:
     std::string Text(std::string_view key) const override { return "text:" + std::string(key); }

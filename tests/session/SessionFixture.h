@@ -6,10 +6,10 @@
 #include "QtWaitFor.h"
 #include "device/CommandReport.h"
 #include "device/InProcessTransport.h"
+#include "language/TextLookup.h"
 #include "platform/Prompts.h"
 #include "profiles/StoreFile.h"
 #include "session/KeyboardSession.h"
-#include "skin/TextLookup.h"
 
 #include <FirmwareModel.h>
 #include <algorithm>
@@ -36,7 +36,7 @@ inline QCoreApplication& TestApp()
     return *app;
 }
 
-class KeyTexts : public skin::TextLookup
+class KeyTexts : public language::TextLookup
 {
 public:
     std::string Text(std::string_view key) const override { return "text:" + std::string(key); }

@@ -1,9 +1,9 @@
 // The about box in both shipped languages: every text shows whole in its control.
 #include "ui/main/AboutDialog.h"
 
+#include "language/TextLookup.h"
 #include "platform/IniFile.h"
 #include "platform/ShellOpen.h"
-#include "skin/TextLookup.h"
 #include "ui/main/WindowMessages.h"
 
 #include <filesystem>
@@ -21,7 +21,7 @@ namespace tarvelon::ui {
 namespace {
 
 // The "TEXT" section of one shipped language file.
-class LanguageFileTexts : public skin::TextLookup
+class LanguageFileTexts : public language::TextLookup
 {
 public:
     explicit LanguageFileTexts(std::filesystem::path file) : m_file(std::move(file)) {}

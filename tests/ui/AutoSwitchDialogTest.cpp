@@ -2,8 +2,8 @@
 // what it shows, and that OK writes the rules while Cancel drops the edits.
 #include "ui/main/AutoSwitchDialog.h"
 
+#include "language/Language.h"
 #include "platform/RegistryStore.h"
-#include "skin/Language.h"
 #include "skin/PngButton.h"
 #include "uikit/ReportCtrl.h"
 
@@ -80,7 +80,7 @@ protected:
     }
 
     platform::RegistryStore registry{FreshFile()};
-    skin::Language language{TARVELON_PROGRAM_DIR, registry, [] { return uint16_t{0x0409}; }};
+    language::Language language{TARVELON_PROGRAM_DIR, registry, [] { return uint16_t{0x0409}; }};
     session::AutoSwitchRules rules{registry};
     platform::ScriptedFocusSource focus;
     IdlePort port;

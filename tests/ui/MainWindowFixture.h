@@ -5,10 +5,10 @@
 
 #include "QtWaitFor.h"
 #include "device/VirtualKeyboard.h"
+#include "language/Language.h"
 #include "platform/Prompts.h"
 #include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
-#include "skin/Language.h"
 #include "ui/main/MainDialog.h"
 
 #include <cstdlib>
@@ -100,7 +100,7 @@ protected:
     platform::RegistryStore registry;
     platform::AppProfile appProfile{registry, "Tarvelon_Morvane", "Tarvelon"};
     platform::ScriptedFileDialogs fileDialogs;
-    skin::Language language;
+    language::Language language;
     platform::ScriptedPrompt prompt;
     platform::RecordingShell shell;
     session::KeyboardSession keyboardSession;

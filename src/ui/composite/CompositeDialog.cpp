@@ -2,12 +2,12 @@
 
 #include "keys/KeyCapture.h"
 #include "keys/KeyTable.h"
+#include "language/TextLookup.h"
 #include "platform/Clock.h"
 #include "session/CompositeEditor.h"
 #include "session/MacroEditor.h"
 #include "skin/SkinPlacement.h"
 #include "skin/SkinSurfaces.h"
-#include "skin/TextLookup.h"
 #include "ui/SkinButtons.h"
 #include "ui/composite/EditorStyle.h"
 #include "ui/composite/MacroPageView.h"

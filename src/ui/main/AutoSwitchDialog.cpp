@@ -1,6 +1,6 @@
 #include "ui/main/AutoSwitchDialog.h"
 
-#include "skin/Language.h"
+#include "language/Language.h"
 #include "skin/SkinPlacement.h"
 #include "skin/SkinSurfaces.h"
 #include "uikit/ReportCtrl.h"
@@ -42,7 +42,7 @@ QString SlotName(int slot)
 
 } // namespace
 
-CAutoSwitchDlg::CAutoSwitchDlg(session::AutoSwitch& autoSwitch, skin::Language& language,
+CAutoSwitchDlg::CAutoSwitchDlg(session::AutoSwitch& autoSwitch, language::Language& language,
                                const std::filesystem::path& skinFolder, QWidget* parent)
     : skin::CBaseDialog(kAutoSwitchDialogId, (skinFolder / "AutoSwitch.ini").string(), parent),
       m_editor(autoSwitch), m_language(language)

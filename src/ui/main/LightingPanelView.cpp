@@ -1,11 +1,11 @@
 #include "ui/main/LightingPanelView.h"
 
+#include "language/TextLookup.h"
 #include "lighting/ColourTables.h"
 #include "platform/QtPrompts.h"
 #include "session/KeyboardSession.h"
 #include "skin/BaseDialog.h"
 #include "skin/PngButton.h"
-#include "skin/TextLookup.h"
 #include "uikit/BitmapSlider.h"
 #include "uikit/ColorComboBox.h"
 #include "uikit/SkinColorButton.h"
@@ -36,7 +36,7 @@ std::vector<uint32_t> Colours(std::span<const NamedColour> list)
 } // namespace
 
 LightingPanelView::LightingPanelView(skin::CBaseDialog& dialog, session::KeyboardSession& session,
-                                     const skin::TextLookup& texts, profiles::UserPaths paths)
+                                     const language::TextLookup& texts, profiles::UserPaths paths)
     : QObject(&dialog), m_dialog(dialog), m_session(session), m_texts(texts),
       m_skinFolder(paths.programFolder / "Skins"), m_model(std::move(paths))
 {}

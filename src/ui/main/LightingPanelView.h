@@ -16,8 +16,10 @@ class KeyboardSession;
 }
 namespace tarvelon::skin {
 class CBaseDialog;
-class TextLookup;
 } // namespace tarvelon::skin
+namespace tarvelon::language {
+class TextLookup;
+} // namespace tarvelon::language
 
 namespace tarvelon::ui {
 
@@ -25,7 +27,7 @@ class LightingPanelView : public QObject
 {
 public:
     LightingPanelView(skin::CBaseDialog& dialog, session::KeyboardSession& session,
-                      const skin::TextLookup& texts, profiles::UserPaths paths);
+                      const language::TextLookup& texts, profiles::UserPaths paths);
 
     // Once the controls exist: ranges, pictures, lists, signals and the session's hooks.
     void Bind();
@@ -54,7 +56,7 @@ private:
     session::KeyboardSession& m_session;
     // A text of section "LIGHT" in the current language.
     QString Light(const char* key) const;
-    const skin::TextLookup& m_texts;
+    const language::TextLookup& m_texts;
     std::filesystem::path m_skinFolder;
     lighting::LightingModel m_model;
     bool m_rendering = false;

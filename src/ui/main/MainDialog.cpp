@@ -1,6 +1,7 @@
 // The main window's start, its controls and the routing of messages and commands.
 #include "ui/main/MainDialog.h"
 
+#include "language/Language.h"
 #include "platform/Clock.h"
 #include "platform/InstanceChannel.h"
 #include "platform/NamedEvents.h"
@@ -12,7 +13,6 @@
 #include "session/KeyGrid.h"
 #include "session/MacroEditor.h"
 #include "session/ProfileManager.h"
-#include "skin/Language.h"
 #include "skin/PngButton.h"
 #include "ui/composite/CompositeDialog.h"
 #include "ui/main/AboutDialog.h"

@@ -38,8 +38,10 @@ class AutoSwitch;
 }
 namespace tarvelon::skin {
 class CPngButton;
-class Language;
 } // namespace tarvelon::skin
+namespace tarvelon::language {
+class Language;
+} // namespace tarvelon::language
 namespace tarvelon::uikit {
 class CTrayIcon;
 }
@@ -72,7 +74,7 @@ public:
         std::filesystem::path programFolder;
         std::filesystem::path helpFolder;
         std::filesystem::path skinFile; // Skins/Main.ini
-        skin::Language& language;
+        language::Language& language;
         platform::Prompt& prompt;
         platform::Shell& shell;
         session::KeyboardSession& session;

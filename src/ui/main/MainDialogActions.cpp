@@ -1,10 +1,10 @@
 // The main window's actions (tray, menus, Open, Apply, Exit and the ordered
 // shutdown) and how it draws what the session reports.
+#include "language/Language.h"
 #include "platform/InstanceChannel.h"
 #include "platform/NamedEvents.h"
 #include "platform/Prompts.h"
 #include "platform/ShellOpen.h"
-#include "skin/Language.h"
 #include "skin/PngButton.h"
 #include "ui/composite/CompositeDialog.h"
 #include "ui/main/AboutDialog.h"

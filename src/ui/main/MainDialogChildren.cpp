@@ -1,6 +1,7 @@
 // The main window's child dialogs and the button menu that leads to them:
 // backup and restore, the profile manager, the firmware update and the
 // version check after Open. The behaviour is in the models beside the session.
+#include "language/Language.h"
 #include "platform/Clock.h"
 #include "platform/QtPrompts.h"
 #include "platform/RegistryStore.h"
@@ -10,7 +11,6 @@
 #include "session/FirmwareUpdate.h"
 #include "session/MacroEditor.h"
 #include "session/ProfileManager.h"
-#include "skin/Language.h"
 #include "ui/composite/CompositeDialog.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialog.h"

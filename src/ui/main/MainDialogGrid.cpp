@@ -1,6 +1,7 @@
 // The key grid of the main window: paints what the grid model says about every
 // key, routes clicks to the lighting panel, the mark or the key editor, and
 // runs the key editor on a key.
+#include "language/Language.h"
 #include "lighting/LightingModel.h"
 #include "platform/Clock.h"
 #include "platform/ShellOpen.h"
@@ -8,7 +9,6 @@
 #include "session/KeyFlip.h"
 #include "session/KeyGrid.h"
 #include "skin/DrawTextFlags.h"
-#include "skin/Language.h"
 #include "ui/composite/CompositeDialog.h"
 #include "ui/main/LightingPanelView.h"
 #include "ui/main/MainControls.h"

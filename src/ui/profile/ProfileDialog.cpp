@@ -1,8 +1,8 @@
 #include "ui/profile/ProfileDialog.h"
 
+#include "language/TextLookup.h"
 #include "session/ProfileManager.h"
 #include "skin/SkinSurfaces.h"
-#include "skin/TextLookup.h"
 #include "ui/SkinButtons.h"
 #include "uikit/ReportCtrl.h"
 
@@ -41,7 +41,8 @@ constexpr const char* kListStyle =
 
 } // namespace
 
-CTarvelon_DlgProfile::CTarvelon_DlgProfile(session::ProfileManagerModel& model, const skin::TextLookup& texts,
+CTarvelon_DlgProfile::CTarvelon_DlgProfile(session::ProfileManagerModel& model,
+                                           const language::TextLookup& texts,
                                            const std::filesystem::path& programFolder,
                                            std::function<void()> runHelp, QWidget* parent)
     : skin::CBaseDialog(kProfileDialogId, (programFolder / "Skins" / "Profile.ini").string(), parent),
