@@ -5,9 +5,9 @@
 //                       socket and tarvelon-vkbd's serving loop, until the
 //                       reply reaches the "CTRL" callback.
 // Each reports us_per_report and the ratio to 1000 us.
-#include "FirmwareModel.h"
 #include "UsbBridge.h"
 #include "VkbdServer.h"
+#include "vkbd/FirmwareModel.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -4,8 +4,7 @@
 #pragma once
 
 #include "device/InProcessTransport.h"
-
-#include <FirmwareModel.h>
+#include "vkbd/FirmwareModel.h"
 
 namespace tarvelon::device {
 

@@ -10,8 +10,8 @@
 #include "platform/Prompts.h"
 #include "profiles/StoreFile.h"
 #include "session/KeyboardSession.h"
+#include "vkbd/FirmwareModel.h"
 
-#include <FirmwareModel.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Builds vendor-interface reports the way the program does, for the tests.
 #pragma once
 
-#include "FirmwareModel.h"
+#include "vkbd/FirmwareModel.h"
 
 #include <cstdint>
 #include <initializer_list>
