@@ -4,7 +4,7 @@
 #include "ChildProcess.h"
 #include "WaitFor.h"
 #include "device/DeviceLink.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
 
 #include <chrono>
 #include <memory>

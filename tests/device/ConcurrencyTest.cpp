@@ -2,7 +2,7 @@
 // the cable's own thread as they do from the real library. Run under
 // ThreadSanitizer too (tsan preset).
 #include "device/DeviceLink.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
 
 #include <atomic>
 #include <thread>

@@ -4,7 +4,7 @@
 
 #include "StoreTestSupport.h"
 #include "device/DeviceLink.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
 #include "profiles/ProfileServices.h"
 
 #include <map>

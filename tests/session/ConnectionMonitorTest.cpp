@@ -3,7 +3,7 @@
 
 #include "WaitFor.h"
 #include "device/DeviceLink.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
 #include "language/TextLookup.h"
 #include "platform/Prompts.h"
 

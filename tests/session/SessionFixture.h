@@ -5,7 +5,7 @@
 
 #include "QtWaitFor.h"
 #include "device/CommandReport.h"
-#include "device/InProcessTransport.h"
+#include "device/testing/InProcessTransport.h"
 #include "language/TextLookup.h"
 #include "platform/Prompts.h"
 #include "profiles/StoreFile.h"

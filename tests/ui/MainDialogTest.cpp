@@ -5,7 +5,7 @@
 
 #include "MainWindowFixture.h"
 #include "QtWaitFor.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
 #include "language/Language.h"
 #include "lighting/LightingPanel.h"
 #include "platform/Prompts.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "QtWaitFor.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
 #include "language/Language.h"
 #include "platform/Prompts.h"
 #include "platform/RegistryStore.h"

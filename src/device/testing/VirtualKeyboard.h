@@ -3,7 +3,7 @@
 // functions, with replies arriving on the cable's own thread.
 #pragma once
 
-#include "device/InProcessTransport.h"
+#include "device/testing/InProcessTransport.h"
 #include "vkbd/FirmwareModel.h"
 
 namespace tarvelon::device {
