@@ -13,6 +13,7 @@
 #include "session/KeyGrid.h"
 #include "session/MacroEditor.h"
 #include "session/ProfileManager.h"
+#include "skin/DialogFaces.h"
 #include "skin/PngButton.h"
 #include "ui/composite/CompositeDialog.h"
 #include "ui/main/AboutDialog.h"
@@ -143,11 +144,7 @@ bool CTarvelonDlg::OnInitDialog()
     const QSize client = Background().size();
     const std::string skins = (m_services.programFolder / "Skins").string() + "/";
     auto& cache = skin::SurfaceCache::Instance();
-    m_faces.normal = cache.Get(kMainDialogId, skins + "main_normal.jpg", client);
-    m_faces.hover = cache.Get(kMainDialogId, skins + "main_over.jpg", client);
-    m_faces.pressed = cache.Get(kMainDialogId, skins + "main_down.jpg", client);
-    m_faces.disabled = cache.Get(kMainDialogId, skins + "main_disable.jpg", client);
-    m_faces.on = m_faces.pressed;
+    m_faces = skin::LoadDialogFaces(kMainDialogId, m_services.programFolder / "Skins", "main", client);
     m_arrowSprite = cache.Get(kMainDialogId, skins + "Arrow.jpg", client);
     m_colour0 = cache.Get(kMainDialogId, skins + "main_color0.jpg", client);
     m_colour1 = cache.Get(kMainDialogId, skins + "main_color1.jpg", client);

@@ -2,7 +2,7 @@
 
 #include "language/TextLookup.h"
 #include "session/ProfileManager.h"
-#include "skin/SkinSurfaces.h"
+#include "skin/DialogFaces.h"
 #include "ui/SkinButtons.h"
 #include "uikit/ReportCtrl.h"
 
@@ -91,12 +91,8 @@ bool CTarvelon_DlgProfile::OnInitDialog()
     });
 
     // The three faces are drawn once for the run and shared by every opening.
-    const QSize client = Background().size();
-    const std::string skins = (m_programFolder / "Skins").string() + "/";
-    auto& cache = skin::SurfaceCache::Instance();
-    m_faces.normal = cache.Get(kProfileDialogId, skins + "Profile_normal.jpg", client);
-    m_faces.hover = cache.Get(kProfileDialogId, skins + "Profile_over.jpg", client);
-    m_faces.pressed = cache.Get(kProfileDialogId, skins + "Profile_down.jpg", client);
+    m_faces = skin::LoadDialogFaces(kProfileDialogId, m_programFolder / "Skins", "Profile",
+                                    Background().size(), skin::FacePictures::NoDisable);
     m_faces.disabled = m_faces.pressed;
     m_faces.on = m_faces.normal;
     AddSkinButtons(*this, kButtons, m_faces);
