@@ -8,8 +8,8 @@
 //   such a set in one piece, so this runs the per-action codec the payload uses.
 // - FullPayload: the longest payload the format carries (100 macros x 162
 //   actions, 65 416 bytes), through EncodeMacrosInto and DecodeMacros.
+#include "language/TextLookup.h"
 #include "macros/MacroCodec.h"
-#include "skin/TextLookup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,7 +23,7 @@ namespace {
 
 using namespace tarvelon::macros;
 
-class Texts : public tarvelon::skin::TextLookup
+class Texts : public tarvelon::language::TextLookup
 {
 public:
     std::string Text(std::string_view) const override { return "Macro "; }

@@ -5,7 +5,7 @@
 #include "ChildProcess.h"
 #include "WaitFor.h"
 #include "device/DeviceLink.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,9 +3,9 @@
 // the shipped English file. Prints the ratio of the two (the goal is 50 or more),
 // and the same for a folder reached through a symbolic link, which cannot be
 // followed by notices, so that every lookup checks the file's stamp instead.
+#include "language/Language.h"
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
-#include "skin/Language.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +22,8 @@
 
 namespace {
 
+using tarvelon::language::Language;
 using tarvelon::platform::RegistryStore;
-using tarvelon::skin::Language;
 
 const std::filesystem::path kResources = TARVELON_RESOURCES_DIR;
 

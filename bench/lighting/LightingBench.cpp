@@ -3,7 +3,7 @@
 // exchanges sent bare through the device link, at 1 ms per report. The ratio
 // is what the model adds: file reads and the table work.
 #include "device/DeviceLink.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
 #include "lighting/LightingModel.h"
 
 #include <chrono>

@@ -8,9 +8,9 @@
 //   BM_EndWithListeners End with both interfaces listened to (the program's
 //                       shutdown waits for it);
 //   BM_EndWithoutDaemon End while the connection thread waits to retry.
-#include "FirmwareModel.h"
 #include "UsbBridge.h"
 #include "VkbdServer.h"
+#include "vkbd/FirmwareModel.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -2,7 +2,7 @@
 // for its reply and while none does. Every pointer handed in points into a real
 // buffer of at least the length that travels with it, as the library promises.
 #include "device/DeviceLink.h"
-#include "device/InProcessTransport.h"
+#include "device/testing/InProcessTransport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <memory>

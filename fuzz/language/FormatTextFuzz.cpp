@@ -1,7 +1,7 @@
 // FormatText with a format from the fuzzer, filled once with a number and once
 // with a string. Besides memory errors (ASan/UBSan) it checks that one filled
 // placeholder never grows the text beyond its largest field.
-#include "skin/TextFormat.h"
+#include "language/TextFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view value =
         split == std::string_view::npos ? std::string_view() : bytes.substr(split + 1);
 
-    const std::string withNumber = tarvelon::skin::FormatText(format, number);
+    const std::string withNumber = tarvelon::language::FormatText(format, number);
     if (withNumber.size() > format.size() + kLargestField) {
         __builtin_trap();
     }
-    const std::string withString = tarvelon::skin::FormatText(format, value);
+    const std::string withString = tarvelon::language::FormatText(format, value);
     if (withString.size() > format.size() + value.size() + kLargestField) {
         __builtin_trap();
     }

@@ -1,6 +1,6 @@
 // Macro payloads come from the keyboard: any bytes at all.
+#include "language/TextLookup.h"
 #include "macros/MacroCodec.h"
-#include "skin/TextLookup.h"
 
 #include <cstdlib>
 #include <memory>
@@ -9,7 +9,7 @@ using namespace tarvelon::macros;
 
 namespace {
 
-class Texts : public tarvelon::skin::TextLookup
+class Texts : public tarvelon::language::TextLookup
 {
 public:
     std::string Text(std::string_view) const override { return "Macro "; }

@@ -19,7 +19,7 @@ namespace {
 
 using namespace tarvelon;
 
-class KeyTexts : public skin::TextLookup
+class KeyTexts : public language::TextLookup
 {
 public:
     std::string Text(std::string_view key) const override { return std::string(key); }

@@ -2,7 +2,7 @@
 // vendor report and a status write, the rest is what arrives. Now and then a
 // state image round trip and a restore of the raw input run as well, since
 // the state file is outside input too.
-#include "FirmwareModel.h"
+#include "vkbd/FirmwareModel.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include "session/AutoSwitch.h"
 #include "session/KeyboardSession.h"
 #include "session/SessionModels.h"
-#include "skin/Language.h"
+#include "language/Language.h"
 #include "ui/main/MainDialog.h"
 #include "uikit/PopupTheme.h"
 
@@ -71,7 +71,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVELON_APP_ID));
     uikit::ApplyPopupTheme(application, s.paths.mainSkinFile);
 
-    skin::Language language(s.paths.programFolder, *s.registry,
+    language::Language language(s.paths.programFolder, *s.registry,
                             [] { return platform::SystemDefaultLanguageId(); });
 
     // The user folder is provisioned before the first store use.

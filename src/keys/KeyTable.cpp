@@ -1,8 +1,8 @@
 #include "keys/KeyTable.h"
 
 #include "keys/KeyTableData.h"
-#include "skin/TextFormat.h"
-#include "skin/TextLookup.h"
+#include "language/TextFormat.h"
+#include "language/TextLookup.h"
 
 #include <algorithm>
 #include <array>
@@ -192,7 +192,7 @@ uint16_t KeyFromCode(uint16_t code)
     return 0;
 }
 
-std::string KeyCodeText(uint16_t code, const skin::TextLookup& texts)
+std::string KeyCodeText(uint16_t code, const language::TextLookup& texts)
 {
     const uint16_t key = KeyFromCode(code);
     if (key == 0) {
@@ -202,7 +202,7 @@ std::string KeyCodeText(uint16_t code, const skin::TextLookup& texts)
     return languageKey.empty() ? std::string() : texts.Text(languageKey);
 }
 
-std::string KeyName(uint16_t key, const skin::TextLookup& texts)
+std::string KeyName(uint16_t key, const language::TextLookup& texts)
 {
     const std::string_view languageKey = LanguageKeyOf(key);
     if (!languageKey.empty()) {
@@ -211,10 +211,10 @@ std::string KeyName(uint16_t key, const skin::TextLookup& texts)
             return name;
         }
     }
-    return skin::FormatText(texts.Text("UNKNOWN_KEY"), static_cast<long long>(key));
+    return language::FormatText(texts.Text("UNKNOWN_KEY"), static_cast<long long>(key));
 }
 
-std::string KeyName(uint16_t key, const skin::TextLookup& texts, std::size_t capacity)
+std::string KeyName(uint16_t key, const language::TextLookup& texts, std::size_t capacity)
 {
     if (capacity == 0) {
         return {};

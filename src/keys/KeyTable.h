@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class TextLookup;
 }
 
@@ -66,15 +66,15 @@ uint16_t KeyFromCode(uint16_t code);
 
 // Display text of the first row carrying `code`; "" when no row carries it or
 // that row has no language key.
-std::string KeyCodeText(uint16_t code, const skin::TextLookup& texts);
+std::string KeyCodeText(uint16_t code, const language::TextLookup& texts);
 
 // Display name of a key: its language text, or the "UNKNOWN_KEY" text filled
 // with the key index when the row has no language key or the text is empty.
-std::string KeyName(uint16_t key, const skin::TextLookup& texts);
+std::string KeyName(uint16_t key, const language::TextLookup& texts);
 
 // As KeyName, cut for a buffer of `capacity` characters including the
 // terminator: at most capacity - 1 code points are kept ("" for capacity 0).
-std::string KeyName(uint16_t key, const skin::TextLookup& texts, std::size_t capacity);
+std::string KeyName(uint16_t key, const language::TextLookup& texts, std::size_t capacity);
 
 // Language key of the key's row; "" when none.
 std::string_view LanguageKeyOf(uint16_t key);

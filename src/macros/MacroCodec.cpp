@@ -1,7 +1,8 @@
 #include "macros/MacroCodec.h"
 
 #include "keys/KeyTable.h"
-#include "skin/TextLookup.h"
+#include "language/TextLookup.h"
+#include "platform/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,16 +22,8 @@ constexpr uint8_t kKindKey = 2;
 constexpr uint8_t kKindConsumer = 3;
 constexpr uint8_t kKindSystem = 4;
 
-uint16_t ReadU16(std::span<const uint8_t> bytes, std::size_t offset)
-{
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-void WriteU16(std::span<uint8_t> bytes, std::size_t offset, std::size_t value)
-{
-    bytes[offset] = static_cast<uint8_t>(value & 0xFF);
-    bytes[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
+using platform::ReadU16Le;
+using platform::WriteU16Le;
 
 // Mouse usages of the key table and the entry bytes that carry them.
 struct MouseData
@@ -87,7 +80,7 @@ std::u16string Utf8ToUtf16(std::string_view text)
     return out;
 }
 
-std::u16string GeneratedName(const skin::TextLookup& texts, std::size_t number)
+std::u16string GeneratedName(const language::TextLookup& texts, std::size_t number)
 {
     const std::string prefix = texts.Text("MACRO_NEW_PREFIX");
     const std::string digits = std::to_string(number);
@@ -274,10 +267,10 @@ std::size_t EncodeMacrosInto(std::span<const MacroRecord> macros, bool withNames
         return 0;
     }
 
-    WriteU16(out, 0, kPayloadMagic);
-    WriteU16(out, 2, length);
-    WriteU16(out, 4, macros.size());
-    WriteU16(out, 6, withNames ? 1 : 0);
+    WriteU16Le(out, 0, kPayloadMagic);
+    WriteU16Le(out, 2, length);
+    WriteU16Le(out, 4, macros.size());
+    WriteU16Le(out, 6, withNames ? 1 : 0);
     std::fill_n(out.begin() + 8, 8, uint8_t{0});
 
     std::size_t offset = kPayloadHeaderBytes + 2 * macros.size();
@@ -286,8 +279,8 @@ std::size_t EncodeMacrosInto(std::span<const MacroRecord> macros, bool withNames
         const std::size_t actionCount = ActionCountOf(macro);
         const std::u16string_view name = withNames ? MacroName(macro) : std::u16string_view();
 
-        WriteU16(out, kPayloadHeaderBytes + 2 * i, offset);
-        WriteU16(out, offset, actionCount);
+        WriteU16Le(out, kPayloadHeaderBytes + 2 * i, offset);
+        WriteU16Le(out, offset, actionCount);
         out[offset + 2] = macro.playCount;
         out[offset + 3] = static_cast<uint8_t>(name.size());
         offset += kBodyHeaderBytes;
@@ -295,7 +288,7 @@ std::size_t EncodeMacrosInto(std::span<const MacroRecord> macros, bool withNames
         EncodeWireActions({macro.actions, actionCount}, out.subspan(offset, kWireActionBytes * actionCount));
         offset += kWireActionBytes * actionCount;
         for (const char16_t ch : name) {
-            WriteU16(out, offset, ch);
+            WriteU16Le(out, offset, ch);
             offset += 2;
         }
     }
@@ -318,22 +311,22 @@ std::optional<std::vector<uint8_t>> EncodeMacros(std::span<const MacroRecord> ma
 
 std::size_t MacroPayloadLength(std::span<const uint8_t> header)
 {
-    if (header.size() < 4 || ReadU16(header, 0) != kPayloadMagic) {
+    if (header.size() < 4 || ReadU16Le(header, 0) != kPayloadMagic) {
         return 0;
     }
-    return std::max<std::size_t>(ReadU16(header, 2), kPayloadHeaderBytes);
+    return std::max<std::size_t>(ReadU16Le(header, 2), kPayloadHeaderBytes);
 }
 
-std::vector<MacroRecord> DecodeMacros(std::span<const uint8_t> payload, const skin::TextLookup& texts,
+std::vector<MacroRecord> DecodeMacros(std::span<const uint8_t> payload, const language::TextLookup& texts,
                                       std::size_t* damaged)
 {
     std::vector<MacroRecord> macros;
     std::size_t skipped = 0;
-    if (payload.size() >= kPayloadHeaderBytes && ReadU16(payload, 0) == kPayloadMagic) {
+    if (payload.size() >= kPayloadHeaderBytes && ReadU16Le(payload, 0) == kPayloadMagic) {
         // Bytes past the stated length are not part of the payload; a stated
         // length past the bytes read is cut to them.
-        const std::size_t limit = std::min<std::size_t>(ReadU16(payload, 2), payload.size());
-        const std::size_t count = ReadU16(payload, 4);
+        const std::size_t limit = std::min<std::size_t>(ReadU16Le(payload, 2), payload.size());
+        const std::size_t count = ReadU16Le(payload, 4);
         const std::size_t tableEnd = kPayloadHeaderBytes + 2 * count;
         // The store holds at most 100 macros; any beyond are not read.
         const std::size_t readable = std::min(count, kMaxMacros);
@@ -347,12 +340,12 @@ std::vector<MacroRecord> DecodeMacros(std::span<const uint8_t> payload, const sk
                 skipped += readable - i; // the offset table itself is cut off
                 break;
             }
-            const std::size_t body = ReadU16(payload, slot);
+            const std::size_t body = ReadU16Le(payload, slot);
             if (body < tableEnd || body + kBodyHeaderBytes > limit) {
                 ++skipped;
                 continue;
             }
-            const std::size_t actionCount = ReadU16(payload, body);
+            const std::size_t actionCount = ReadU16Le(payload, body);
             const std::size_t nameLength = payload[body + 3];
             const std::size_t actionsEnd = body + kBodyHeaderBytes + kWireActionBytes * actionCount;
             if (actionCount > kMaxActions || actionsEnd + 2 * nameLength > limit) {
@@ -370,7 +363,7 @@ std::vector<MacroRecord> DecodeMacros(std::span<const uint8_t> payload, const sk
             if (nameLength != 0) {
                 std::u16string name(nameLength, u'\0');
                 for (std::size_t c = 0; c < nameLength; ++c) {
-                    name[c] = static_cast<char16_t>(ReadU16(payload, actionsEnd + 2 * c));
+                    name[c] = static_cast<char16_t>(ReadU16Le(payload, actionsEnd + 2 * c));
                 }
                 SetMacroName(macro, name); // a name longer than a record holds is cut
             } else {

@@ -17,7 +17,7 @@
 #include <span>
 #include <vector>
 
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class TextLookup;
 }
 
@@ -87,7 +87,7 @@ std::size_t MacroPayloadLength(std::span<const uint8_t> header);
 // and only the first 100 macros are read. A payload without the magic, or
 // shorter than its header, gives none. `damaged`, when given, receives the
 // number of macros skipped.
-std::vector<MacroRecord> DecodeMacros(std::span<const uint8_t> payload, const skin::TextLookup& texts,
+std::vector<MacroRecord> DecodeMacros(std::span<const uint8_t> payload, const language::TextLookup& texts,
                                       std::size_t* damaged = nullptr);
 
 } // namespace tarvelon::macros

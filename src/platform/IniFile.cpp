@@ -2,6 +2,7 @@
 
 #include "platform/FileIo.h"
 #include "platform/TextCodec.h"
+#include "platform/TextTrim.h"
 
 #include <cstdint>
 #include <mutex>
@@ -27,19 +28,12 @@ struct Line
     std::size_t valueEnd = 0;
 };
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
+// Narrows [begin, end) of `text` to leave out the blanks at either end.
 void TrimRange(std::string_view text, std::size_t& begin, std::size_t& end)
 {
-    while (begin < end && IsBlank(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsBlank(text[end - 1])) {
-        --end;
-    }
+    const std::string_view kept = Trim(text.substr(begin, end - begin), " \t\r\v\f");
+    begin = static_cast<std::size_t>(kept.data() - text.data());
+    end = begin + kept.size();
 }
 
 Line ClassifyLine(std::string_view text, std::size_t start, std::size_t end, std::size_t nextStart)

@@ -1,6 +1,7 @@
 #include "platform/RegistryFormat.h"
 
 #include "platform/TextCodec.h"
+#include "platform/TextTrim.h"
 
 #include <cstdio>
 
@@ -120,15 +121,10 @@ std::optional<Value> ParseValueLine(std::string_view line)
     return value;
 }
 
+// A line without its blanks and, from a file written with CR LF, its CR.
 std::string_view TrimLine(std::string_view line)
 {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-        line.remove_suffix(1);
-    }
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
-        line.remove_prefix(1);
-    }
-    return line;
+    return TrimStart(TrimEnd(line, " \t\r"));
 }
 
 } // namespace

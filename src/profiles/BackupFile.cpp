@@ -1,8 +1,8 @@
 #include "profiles/BackupFile.h"
 
+#include "language/TextFormat.h"
 #include "platform/FileIo.h"
 #include "profiles/StoreFormat.h"
-#include "skin/TextFormat.h"
 
 #include <cstring>
 #include <new>
@@ -59,11 +59,11 @@ BackupCheck CheckBackupFile(const fs::path& path)
     return check;
 }
 
-int ValidateBackupFile(const fs::path& path, platform::Prompt& prompt, const skin::TextLookup& texts)
+int ValidateBackupFile(const fs::path& path, platform::Prompt& prompt, const language::TextLookup& texts)
 {
     const BackupCheck check = CheckBackupFile(path);
     if (check.headerFailed) {
-        prompt.Show(skin::FormatText(texts.Text("PROFILE_FORMAT_ERROR"), path.string()), "",
+        prompt.Show(language::FormatText(texts.Text("PROFILE_FORMAT_ERROR"), path.string()), "",
                     platform::PromptButtons::Ok);
     }
     return check.result;

@@ -2,8 +2,8 @@
 // backup is validated by its header before anything is replaced with it.
 #pragma once
 
+#include "language/TextLookup.h"
 #include "platform/Prompts.h"
-#include "skin/TextLookup.h"
 
 #include <array>
 #include <cstdint>
@@ -40,6 +40,6 @@ BackupCheck CheckBackupFile(const std::filesystem::path& path);
 // CheckBackupFile, and when a header check fails shows "PROFILE_FORMAT_ERROR"
 // filled with the path in an OK box. Returns 1, 0, -2 or -3 as above.
 int ValidateBackupFile(const std::filesystem::path& path, platform::Prompt& prompt,
-                       const skin::TextLookup& texts);
+                       const language::TextLookup& texts);
 
 } // namespace tarvelon::profiles

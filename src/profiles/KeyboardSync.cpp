@@ -71,7 +71,7 @@ ProfileStore CopyForUpload(const ProfileStore& source)
 
 std::optional<ProfileStore> ReadStoreFromKeyboard(KeyboardPort& keyboard,
                                                   const keys::KeyMapBlock& defaultKeyMap,
-                                                  const skin::TextLookup& texts)
+                                                  const language::TextLookup& texts)
 {
     const int activeSlot = keyboard.ReadActiveProfile();
     if (activeSlot < 0 || activeSlot > 3) {
@@ -99,7 +99,7 @@ std::optional<ProfileStore> ReadStoreFromKeyboard(KeyboardPort& keyboard,
 }
 
 int BuildStoreFileFromKeyboard(KeyboardPort& keyboard, const keys::KeyMapBlock& defaultKeyMap,
-                               const skin::TextLookup& texts, const std::filesystem::path& path,
+                               const language::TextLookup& texts, const std::filesystem::path& path,
                                platform::FileIo& io)
 {
     std::optional<ProfileStore> store = ReadStoreFromKeyboard(keyboard, defaultKeyMap, texts);

@@ -2,9 +2,9 @@
 // store: the load from keyboard at attach, the upload, and the commit (Apply).
 #pragma once
 
+#include "language/TextLookup.h"
 #include "profiles/KeyboardPort.h"
 #include "profiles/ProfileServices.h"
-#include "skin/TextLookup.h"
 
 #include <filesystem>
 
@@ -15,7 +15,7 @@ namespace tarvelon::profiles {
 // read or is above 3, or a key map or the macro area cannot be read.
 std::optional<ProfileStore> ReadStoreFromKeyboard(KeyboardPort& keyboard,
                                                   const keys::KeyMapBlock& defaultKeyMap,
-                                                  const skin::TextLookup& texts);
+                                                  const language::TextLookup& texts);
 
 // Builds a store file at `path` from the keyboard: its three key maps decoded
 // against defaultKeyMap, its macro area (the stated length, never more than
@@ -24,7 +24,7 @@ std::optional<ProfileStore> ReadStoreFromKeyboard(KeyboardPort& keyboard,
 // or the macro area cannot be read (the file is then not touched), or the file
 // cannot be written.
 int BuildStoreFileFromKeyboard(KeyboardPort& keyboard, const keys::KeyMapBlock& defaultKeyMap,
-                               const skin::TextLookup& texts, const std::filesystem::path& path,
+                               const language::TextLookup& texts, const std::filesystem::path& path,
                                platform::FileIo& io = platform::SystemFileIo());
 
 // The load from keyboard: first-run provisioning, then the store file is

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "keys/KeyMapCodec.h"
+#include "language/TextLookup.h"
 #include "platform/FileIo.h"
 #include "platform/Prompts.h"
 #include "profiles/KeyboardPort.h"
 #include "profiles/StoreFile.h"
 #include "profiles/UserFolder.h"
-#include "skin/TextLookup.h"
 
 #include <functional>
 
@@ -29,7 +29,7 @@ struct ProfileServices
     UserPaths paths;
     KeyboardPort& keyboard;
     platform::Prompt& prompt;
-    const skin::TextLookup& texts;
+    const language::TextLookup& texts;
     // The keyboard's default key map as read at attach (the built-in one before).
     const keys::KeyMapBlock& defaultKeyMap;
     ProfileHooks hooks{};

@@ -1,16 +1,13 @@
 #include "profiles/StoreCodec.h"
 
+#include "platform/LittleEndian.h"
+
 #include <cstring>
 #include <limits>
 
 namespace tarvelon::profiles {
 
 namespace {
-
-uint16_t ReadU16(std::span<const uint8_t> bytes, std::size_t offset)
-{
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
 
 // Where a program or text record's string lives in the file: its value with
 // bit 0 cleared (strings sit at even offsets).
@@ -132,7 +129,7 @@ ParsedStore ParseStore(std::span<const uint8_t> bytes)
         text.clear();
         bool terminated = false;
         for (uint64_t at = start; at + 1 < area.size(); at += 2) {
-            const char16_t unit = ReadU16(area, at);
+            const char16_t unit = platform::ReadU16Le(area, at);
             if (unit == u'\0') {
                 terminated = true;
                 break;

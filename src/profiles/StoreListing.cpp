@@ -55,7 +55,7 @@ std::string Quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-std::string KeyNameOfRecord(std::size_t record, const skin::TextLookup& texts)
+std::string KeyNameOfRecord(std::size_t record, const language::TextLookup& texts)
 {
     if (record >= keys::kGKeyFirstRecord && record < keys::kGKeyFirstRecord + keys::kGKeyCount) {
         const std::size_t gKey = record - keys::kGKeyFirstRecord;
@@ -75,7 +75,7 @@ std::string MacroLabel(const ProfileStore& store, uint32_t id)
 }
 
 std::string Describe(const ProfileStore& store, std::size_t tableIndex, const keys::KeyRecord& record,
-                     const skin::TextLookup& texts)
+                     const language::TextLookup& texts)
 {
     switch (record.type) {
     case keys::KEY_DISABLED:
@@ -111,7 +111,7 @@ std::string Describe(const ProfileStore& store, std::size_t tableIndex, const ke
     }
 }
 
-std::vector<ListedKey> ListKeys(const ProfileStore& store, const skin::TextLookup& texts)
+std::vector<ListedKey> ListKeys(const ProfileStore& store, const language::TextLookup& texts)
 {
     std::vector<ListedKey> listed;
     for (std::size_t slot = 0; slot < keys::kBlockCount; ++slot) {
@@ -135,7 +135,7 @@ std::vector<ListedKey> ListKeys(const ProfileStore& store, const skin::TextLooku
     return listed;
 }
 
-std::vector<ListedMacro> ListMacros(const ProfileStore& store, const skin::TextLookup& texts)
+std::vector<ListedMacro> ListMacros(const ProfileStore& store, const language::TextLookup& texts)
 {
     std::vector<ListedMacro> listed;
     for (const macros::MacroRecord& macro : store.Macros()) {
@@ -175,7 +175,7 @@ std::string JsonString(std::string_view text)
 
 } // namespace
 
-std::string ListStoreText(const ProfileStore& store, const skin::TextLookup& texts)
+std::string ListStoreText(const ProfileStore& store, const language::TextLookup& texts)
 {
     std::ostringstream out;
     const std::vector<ListedKey> listedKeys = ListKeys(store, texts);
@@ -213,7 +213,7 @@ std::string ListStoreText(const ProfileStore& store, const skin::TextLookup& tex
     return out.str();
 }
 
-std::string ListStoreJson(const ProfileStore& store, const skin::TextLookup& texts)
+std::string ListStoreJson(const ProfileStore& store, const language::TextLookup& texts)
 {
     std::ostringstream out;
     const std::vector<ListedKey> listedKeys = ListKeys(store, texts);

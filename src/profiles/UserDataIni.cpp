@@ -1,6 +1,7 @@
 #include "profiles/UserDataIni.h"
 
 #include "platform/IniFile.h"
+#include "platform/TextTrim.h"
 
 #include <array>
 #include <charconv>
@@ -18,17 +19,6 @@ std::string ModeSection(int mode)
     return "Mode" + std::to_string(mode);
 }
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // Exactly N comma-separated decimal numbers, each 0-255 (blanks allowed
 // around them); nullopt otherwise.
 template <std::size_t N>
@@ -40,7 +30,7 @@ std::optional<std::array<uint8_t, N>> ParseBytes(std::string_view text)
         if (i + 1 < N && comma == std::string_view::npos) {
             return std::nullopt;
         }
-        const std::string_view field = Trim(text.substr(0, comma));
+        const std::string_view field = platform::Trim(text.substr(0, comma));
         unsigned value = 0;
         const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
         if (ec != std::errc{} || end != field.data() + field.size() || field.empty() || value > 255) {

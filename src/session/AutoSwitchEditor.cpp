@@ -1,22 +1,10 @@
 #include "session/AutoSwitchEditor.h"
 
+#include "platform/TextTrim.h"
+
 #include <algorithm>
 
 namespace tarvelon::session {
-
-namespace {
-
-std::string_view Trimmed(std::string_view text)
-{
-    const auto space = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-} // namespace
 
 AutoSwitchEditor::AutoSwitchEditor(AutoSwitch& autoSwitch)
     : m_autoSwitch(autoSwitch), m_settings(autoSwitch.Rules().Read())
@@ -44,7 +32,7 @@ std::vector<std::string> AutoSwitchEditor::Suggestions() const
 
 std::string_view AutoSwitchEditor::Add(std::string_view name, int slot)
 {
-    name = Trimmed(name);
+    name = platform::Trim(name);
     if (!ValidRuleName(name) || slot < 0 || slot > 2)
         return "AUTOSWITCH_ERR_NAME";
     const auto same =

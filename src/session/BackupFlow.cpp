@@ -1,7 +1,7 @@
 #include "session/BackupFlow.h"
 
+#include "language/TextLookup.h"
 #include "session/KeyboardSession.h"
-#include "skin/TextLookup.h"
 
 namespace tarvelon::session {
 
@@ -20,7 +20,7 @@ platform::FileDialogs::Options BackupDialogOptions(bool askOverwrite)
 
 } // namespace
 
-std::vector<ButtonMenuItem> ButtonMenuItems(const skin::TextLookup& texts)
+std::vector<ButtonMenuItem> ButtonMenuItems(const language::TextLookup& texts)
 {
     return {{kCommandRestore, texts.Text("MENU_1")},
             {kCommandBackup, texts.Text("MENU_2")},

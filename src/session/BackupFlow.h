@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class TextLookup;
 }
 
@@ -29,7 +29,7 @@ struct ButtonMenuItem
 
 // Restore, backup and the firmware update, labelled from the language at the
 // moment the menu is shown.
-std::vector<ButtonMenuItem> ButtonMenuItems(const skin::TextLookup& texts);
+std::vector<ButtonMenuItem> ButtonMenuItems(const language::TextLookup& texts);
 
 // The save dialog of a backup: ".fwc" filter, asks before overwriting.
 platform::FileDialogs::Options BackupSaveOptions();

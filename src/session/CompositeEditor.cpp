@@ -2,11 +2,11 @@
 
 #include "keys/KeyMapCodec.h"
 #include "keys/KeyTable.h"
+#include "language/TextLookup.h"
 #include "profiles/ProfileStore.h"
 #include "session/KeyGrid.h"
 #include "session/MacroPage.h"
 #include "session/StoreAccess.h"
-#include "skin/TextLookup.h"
 
 #include <algorithm>
 #include <optional>
@@ -482,7 +482,7 @@ bool CompositeEditor::CancelIfOpen()
 
 std::vector<ControlText> CompositeEditor::CaptionTexts() const
 {
-    const skin::TextLookup& texts = m_services.texts;
+    const language::TextLookup& texts = m_services.texts;
     std::vector<ControlText> captions{
         {1130, texts.Text("MACRO_CYCLES")},
         {1133, texts.Text("RECORD_DELAY")},

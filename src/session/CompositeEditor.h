@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class TextLookup;
 }
 
@@ -129,7 +129,7 @@ public:
     {
         StoreAccess& store;
         MacroPage& macroPage;
-        const skin::TextLookup& texts;
+        const language::TextLookup& texts;
         // The keyboard's active slot at the moment of the read or write.
         std::function<int()> activeSlot;
         // Where the open editor holds slot switches back; null: nowhere.

@@ -1,13 +1,13 @@
 #include "session/ConnectionMonitor.h"
 
 #include "keys/KeyMapCodec.h"
+#include "language/TextLookup.h"
 #include "platform/Prompts.h"
-#include "skin/TextLookup.h"
 
 namespace tarvelon::session {
 
 ConnectionMonitor::ConnectionMonitor(device::DeviceLink& link, platform::Prompt& prompt,
-                                     const skin::TextLookup& texts, Window& window)
+                                     const language::TextLookup& texts, Window& window)
     : m_link(link), m_prompt(prompt), m_texts(texts), m_window(window),
       m_defaultKeyMap(keys::BuiltInDefaultKeyMap())
 {

@@ -16,7 +16,7 @@
 namespace tarvelon::platform {
 class Prompt;
 }
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class TextLookup;
 }
 
@@ -45,7 +45,7 @@ public:
         virtual void SetConnectionIcon(int iconId) = 0;
     };
 
-    ConnectionMonitor(device::DeviceLink& link, platform::Prompt& prompt, const skin::TextLookup& texts,
+    ConnectionMonitor(device::DeviceLink& link, platform::Prompt& prompt, const language::TextLookup& texts,
                       Window& window);
     ~ConnectionMonitor(); // Stop()
     ConnectionMonitor(const ConnectionMonitor&) = delete;
@@ -76,7 +76,7 @@ private:
 
     device::DeviceLink& m_link;
     platform::Prompt& m_prompt;
-    const skin::TextLookup& m_texts;
+    const language::TextLookup& m_texts;
     Window& m_window;
 
     std::atomic<int> m_deviceCount{0};

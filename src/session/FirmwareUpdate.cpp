@@ -2,9 +2,9 @@
 
 #include "device/DeviceInfo.h"
 #include "device/DeviceLink.h"
+#include "language/TextLookup.h"
 #include "session/BackupFlow.h"
 #include "session/KeyboardSession.h"
-#include "skin/TextLookup.h"
 
 #include <chrono>
 #include <system_error>

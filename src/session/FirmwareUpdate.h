@@ -15,7 +15,7 @@
 namespace tarvelon::device {
 class DeviceLink;
 }
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class TextLookup;
 }
 
@@ -43,7 +43,7 @@ struct VersionCheckServices
     device::DeviceLink* link;
     platform::Prompt& prompt;
     platform::Shell& shell;
-    const skin::TextLookup& texts;
+    const language::TextLookup& texts;
     std::filesystem::path helpFolder;
     int languageIndex = 0;
 };
@@ -64,7 +64,7 @@ public:
         platform::FileDialogs& dialogs;
         platform::Prompt& prompt;
         platform::Shell& shell;
-        const skin::TextLookup& texts;
+        const language::TextLookup& texts;
         std::filesystem::path packageFolder;
     };
 

@@ -2,10 +2,10 @@
 
 #include "keys/KeyMapCodec.h"
 #include "keys/KeyTable.h"
+#include "language/TextLookup.h"
 #include "platform/TextCodec.h"
 #include "profiles/ProfileStore.h"
 #include "session/GridButtons.h"
-#include "skin/TextLookup.h"
 
 #include <algorithm>
 
@@ -30,13 +30,13 @@ std::string MacroNameById(std::span<const macros::MacroRecord> macros, uint32_t 
 }
 
 // A damaged store may hold positions no list has: they name nothing.
-std::string MediaName(uint32_t position, const skin::TextLookup& texts)
+std::string MediaName(uint32_t position, const language::TextLookup& texts)
 {
     return position < keys::kMediaCount ? keys::KeyName(keys::MediaList()[position].key, texts)
                                         : std::string();
 }
 
-std::string FunctionName(uint32_t function, const skin::TextLookup& texts)
+std::string FunctionName(uint32_t function, const language::TextLookup& texts)
 {
     const std::string_view key = keys::FunctionTextKey(function);
     return key.empty() ? std::string() : texts.Text(key);
@@ -67,7 +67,7 @@ GridLook RecordLook(const keys::KeyRecord& record)
 }
 
 std::string ButtonTooltip(const std::string& base, const keys::KeyRecord& record,
-                          std::span<const macros::MacroRecord> macros, const skin::TextLookup& texts)
+                          std::span<const macros::MacroRecord> macros, const language::TextLookup& texts)
 {
     if (record.type == keys::KEY_DEFAULT)
         return base;
@@ -93,7 +93,7 @@ std::string ButtonTooltip(const std::string& base, const keys::KeyRecord& record
 }
 
 std::vector<GridButtonState> ComputeGrid(const profiles::ProfileStore& store, int slot, int bank,
-                                         const skin::TextLookup& texts)
+                                         const language::TextLookup& texts)
 {
     std::vector<GridButtonState> grid;
     grid.reserve(kGKeyButtons.size() + kGridButtons.size());

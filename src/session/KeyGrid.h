@@ -16,7 +16,7 @@
 namespace tarvelon::profiles {
 class ProfileStore;
 }
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class TextLookup;
 }
 
@@ -70,13 +70,13 @@ GridLook RecordLook(const keys::KeyRecord& record);
 // The tooltip of a button whose base text (key name or "G1".."G9") is `base`.
 // `macros` name the macros a KEY_MACRO record plays (by id).
 std::string ButtonTooltip(const std::string& base, const keys::KeyRecord& record,
-                          std::span<const macros::MacroRecord> macros, const skin::TextLookup& texts);
+                          std::span<const macros::MacroRecord> macros, const language::TextLookup& texts);
 
 // The nine G-key buttons (current bank) followed by the 104 key buttons, as
 // the records of `slot` (0-3) say. The caller holds the store's lock. A slot
 // outside 0-3 reads every record as zero.
 std::vector<GridButtonState> ComputeGrid(const profiles::ProfileStore& store, int slot, int bank,
-                                         const skin::TextLookup& texts);
+                                         const language::TextLookup& texts);
 
 // The look to paint: the selected look wins, then the marked look while mark
 // mode is on, then the record's own look.

@@ -2,6 +2,7 @@
 
 #include "keys/KeyMapCodec.h"
 #include "keys/KeyTable.h"
+#include "language/TextLookup.h"
 #include "platform/ModalBoxes.h"
 #include "platform/Prompts.h"
 #include "profiles/KeyboardPort.h"
@@ -12,7 +13,6 @@
 #include "session/KeyGrid.h"
 #include "session/OutsideChanges.h"
 #include "session/UiCalls.h"
-#include "skin/TextLookup.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -38,7 +38,7 @@
 namespace tarvelon::platform {
 class Prompt;
 }
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class TextLookup;
 }
 namespace tarvelon::profiles {
@@ -98,7 +98,7 @@ struct SessionServices
 {
     std::filesystem::path programFolder;
     profiles::UserPaths userPaths;
-    const skin::TextLookup& texts;
+    const language::TextLookup& texts;
     platform::Prompt& prompt;
     // Binds the transport; empty: libUsbBridge.so from the program folder.
     std::function<device::BindResult()> bindTransport{};

@@ -2,14 +2,14 @@
 
 #include "keys/KeyRecord.h"
 #include "keys/KeyTable.h"
+#include "language/TextFormat.h"
+#include "language/TextLookup.h"
 #include "platform/Clock.h"
 #include "platform/Decimal.h"
 #include "platform/Prompts.h"
 #include "platform/RegistryStore.h"
 #include "profiles/ProfileStore.h"
 #include "session/StoreAccess.h"
-#include "skin/TextFormat.h"
-#include "skin/TextLookup.h"
 
 #include <algorithm>
 #include <thread>
@@ -272,8 +272,8 @@ bool MacroEditor::AddMacro()
         return false;
     }
     if (m_macros.size() >= macros::kMaxMacros) {
-        m_services.prompt.Show(skin::FormatText(m_services.texts.Text("MACRO_ERR_MAX"),
-                                                static_cast<long long>(macros::kMaxMacros)),
+        m_services.prompt.Show(language::FormatText(m_services.texts.Text("MACRO_ERR_MAX"),
+                                                    static_cast<long long>(macros::kMaxMacros)),
                                "", platform::PromptButtons::Ok);
         return false;
     }
@@ -565,8 +565,8 @@ std::string MacroEditor::AcceptDelayCell(int row, std::string_view text)
     StopRecording();
     long long value = std::max(0LL, platform::ReadDecimal(text));
     if (value > macros::kMaxDelayMs) {
-        m_services.prompt.Show(skin::FormatText(m_services.texts.Text("MACRO_ACTION_ERR_DELAY_MAX"),
-                                                static_cast<long long>(macros::kMaxDelayMs)),
+        m_services.prompt.Show(language::FormatText(m_services.texts.Text("MACRO_ACTION_ERR_DELAY_MAX"),
+                                                    static_cast<long long>(macros::kMaxDelayMs)),
                                "", platform::PromptButtons::Ok);
         value = macros::kMaxDelayMs;
     }

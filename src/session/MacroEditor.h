@@ -24,7 +24,7 @@ class AppProfile;
 class Clock;
 class Prompt;
 } // namespace tarvelon::platform
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class TextLookup;
 }
 
@@ -87,7 +87,7 @@ public:
         StoreAccess& store; // Delete asks whether a key plays the macro
         platform::Prompt& prompt;
         platform::AppProfile& settings; // the record-delays option
-        const skin::TextLookup& texts;
+        const language::TextLookup& texts;
         const platform::Clock& clock; // the time recording starts
         // Waits between two tries of a generated name; empty: sleeps for real.
         std::function<void(std::chrono::milliseconds)> sleep = {};

@@ -1,9 +1,9 @@
 #include "session/ProfileManager.h"
 
+#include "language/TextLookup.h"
 #include "platform/RegistryStore.h"
 #include "profiles/StoreFile.h"
 #include "session/KeyboardSession.h"
-#include "skin/TextLookup.h"
 
 #include <cstdio>
 

@@ -16,7 +16,7 @@
 namespace tarvelon::platform {
 class AppProfile;
 }
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class TextLookup;
 }
 
@@ -42,7 +42,7 @@ public:
         platform::FileDialogs& dialogs;
         platform::AppProfile& registry;
         profiles::UserPaths userPaths;
-        const skin::TextLookup& texts;
+        const language::TextLookup& texts;
     };
 
     explicit ProfileManagerModel(Services services);

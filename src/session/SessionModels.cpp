@@ -8,7 +8,7 @@
 namespace tarvelon::session {
 
 KeyGridModel::KeyGridModel(KeyboardSession& session, platform::AppProfile& settings,
-                           const skin::TextLookup& texts)
+                           const language::TextLookup& texts)
     : m_session(session), m_settings(settings), m_texts(texts)
 {}
 

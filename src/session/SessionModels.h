@@ -27,7 +27,7 @@ class Prompt;
 class RegistryStore;
 class Shell;
 } // namespace tarvelon::platform
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class TextLookup;
 }
 
@@ -40,7 +40,7 @@ class KeyboardSession;
 class KeyGridModel
 {
 public:
-    KeyGridModel(KeyboardSession& session, platform::AppProfile& settings, const skin::TextLookup& texts);
+    KeyGridModel(KeyboardSession& session, platform::AppProfile& settings, const language::TextLookup& texts);
 
     // Every grid button's look, tooltip and caption as it is drawn now.
     std::vector<GridButtonState> Buttons();
@@ -64,7 +64,7 @@ public:
 private:
     KeyboardSession& m_session;
     platform::AppProfile& m_settings;
-    const skin::TextLookup& m_texts;
+    const language::TextLookup& m_texts;
     bool m_markMode = false;
     int m_editedButton = 0;
 };
@@ -75,7 +75,7 @@ public:
     struct Services
     {
         KeyboardSession& session;
-        const skin::TextLookup& texts;
+        const language::TextLookup& texts;
         platform::Prompt& prompt;
         platform::Shell& shell;
         platform::FileDialogs& dialogs;

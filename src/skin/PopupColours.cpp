@@ -1,5 +1,7 @@
 #include "skin/PopupColours.h"
 
+#include "platform/TextTrim.h"
+
 #include <array>
 #include <charconv>
 
@@ -28,17 +30,6 @@ constexpr std::array<ColourKey, 11> kColourKeys{{
     {"Line", &PopupColours::line},
     {"Link", &PopupColours::link},
 }};
-
-std::string_view Trimmed(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 } // namespace
 
@@ -78,7 +69,7 @@ std::optional<QColor> ParseSkinColour(std::string_view value)
         if (i + 1 < parts.size() && comma == std::string_view::npos) {
             return std::nullopt;
         }
-        const std::string_view part = Trimmed(value.substr(0, comma));
+        const std::string_view part = platform::Trim(value.substr(0, comma));
         const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), parts[i]);
         if (part.empty() || error != std::errc() || end != part.data() + part.size() || parts[i] < 0 ||
             parts[i] > 255) {

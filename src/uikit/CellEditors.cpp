@@ -1,9 +1,45 @@
 #include "uikit/CellEditors.h"
 
+#include <optional>
+#include <utility>
+
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 
 namespace tarvelon::uikit {
+namespace {
+
+// What a key does to an in-place editor: Enter accepts (true), Escape cancels
+// (false); any other key is the control's own.
+std::optional<bool> EndingKey(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    case Qt::Key_Escape:
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Ends an editor once: the first call runs `accepted` or `cancelled`, later
+// ones do nothing.
+template <typename Accepted, typename Cancelled>
+void EndOnce(bool& finished, bool accept, Accepted accepted, Cancelled cancelled)
+{
+    if (std::exchange(finished, true)) {
+        return;
+    }
+    if (accept) {
+        accepted();
+    } else {
+        cancelled();
+    }
+}
+
+} // namespace
 
 CHeaderCtrlCl::CHeaderCtrlCl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
@@ -21,28 +57,15 @@ CEditBox::CEditBox(QWidget* parent) : QLineEdit(parent)
 
 void CEditBox::Finish(bool accept)
 {
-    if (m_finished) {
-        return;
-    }
-    m_finished = true;
-    if (accept) {
-        emit Accepted(text());
-    } else {
-        emit Cancelled();
-    }
+    EndOnce(
+        m_finished, accept, [this] { emit Accepted(text()); }, [this] { emit Cancelled(); });
 }
 
 void CEditBox::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        Finish(true);
-        return;
-    case Qt::Key_Escape:
-        Finish(false);
-        return;
-    default:
+    if (const auto accept = EndingKey(*event)) {
+        Finish(*accept);
+    } else {
         QLineEdit::keyPressEvent(event);
     }
 }
@@ -61,28 +84,15 @@ CComboBox4ListCtrl::CComboBox4ListCtrl(QWidget* parent) : QComboBox(parent)
 
 void CComboBox4ListCtrl::Finish(bool accept)
 {
-    if (m_finished) {
-        return;
-    }
-    m_finished = true;
-    if (accept) {
-        emit Accepted(currentIndex());
-    } else {
-        emit Cancelled();
-    }
+    EndOnce(
+        m_finished, accept, [this] { emit Accepted(currentIndex()); }, [this] { emit Cancelled(); });
 }
 
 void CComboBox4ListCtrl::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        Finish(true);
-        return;
-    case Qt::Key_Escape:
-        Finish(false);
-        return;
-    default:
+    if (const auto accept = EndingKey(*event)) {
+        Finish(*accept);
+    } else {
         QComboBox::keyPressEvent(event);
     }
 }

@@ -8,8 +8,8 @@
 #include "DisplayFixture.h"
 #include "keys/KeyIds.h"
 #include "keys/KeyMapCodec.h"
+#include "language/LanguageFileTexts.h"
 #include "macros/MacroCodec.h"
-#include "profiles/LanguageFileTexts.h"
 #include "profiles/StoreFile.h"
 #include "profiles/UserFolder.h"
 
@@ -277,7 +277,7 @@ protected:
         }
 
         const std::vector<uint8_t> area = Bytes(KeyboardCtl({"dump", "macros"}));
-        const profiles::LanguageFileTexts texts(m_program / "Lang0409.ini");
+        const language::LanguageFileTexts texts(m_program / "Lang0409.ini");
         const std::vector<macros::MacroRecord> held = macros::DecodeMacros(area, texts);
         const bool namesHeld = area.size() > 7 && (area[6] | area[7] << 8) != 0;
         const std::vector<macros::MacroRecord>& stored = store->Macros();

@@ -3,7 +3,7 @@
 // ThreadSanitizer too (tsan preset).
 #include "WaitFor.h"
 #include "device/DeviceLink.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
 
 #include <atomic>
 #include <thread>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "device/DeviceLink.h"
-#include "device/InProcessTransport.h"
+#include "device/testing/InProcessTransport.h"
 
 #include <functional>
 #include <mutex>

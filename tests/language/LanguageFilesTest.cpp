@@ -1,11 +1,11 @@
 // The shipped language files hold every text the program looks up, in both
 // languages, and the texts used as formats carry exactly the placeholder the
 // program fills. The light-mode template is complete and well formed.
+#include "language/Language.h"
+#include "language/TextFormat.h"
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "platform/TextCodec.h"
-#include "skin/Language.h"
-#include "skin/TextFormat.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tarvelon::skin {
+namespace tarvelon::language {
 namespace {
 
 const std::filesystem::path kResources = std::filesystem::path(TARVELON_SOURCE_DIR) / "resources";
@@ -337,4 +337,4 @@ TEST(ShippedLanguagesTest, ChineseFileIsUtf8WithoutBom)
 }
 
 } // namespace
-} // namespace tarvelon::skin
+} // namespace tarvelon::language

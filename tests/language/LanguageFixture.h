@@ -3,8 +3,8 @@
 #pragma once
 
 #include "WaitFor.h"
+#include "language/Language.h"
 #include "platform/RegistryStore.h"
-#include "skin/Language.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tarvelon::skin::testing {
+namespace tarvelon::language::testing {
 
 class LanguageFixture : public ::testing::Test
 {
@@ -100,4 +100,4 @@ protected:
     std::filesystem::path m_link;
 };
 
-} // namespace tarvelon::skin::testing
+} // namespace tarvelon::language::testing

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace tarvelon::skin::testing {
+namespace tarvelon::language::testing {
 namespace {
 
 // Each file says which one it is, so a lookup shows which file was read.
@@ -345,4 +345,4 @@ TEST_F(LanguageFixture, LookupsOnSeveralThreadsSeeWholeFiles)
 }
 
 } // namespace
-} // namespace tarvelon::skin::testing
+} // namespace tarvelon::language::testing

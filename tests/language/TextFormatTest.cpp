@@ -1,6 +1,6 @@
 // FormatText fills exactly one placeholder of an outside text and prints the
 // rest as it stands, whatever the text holds.
-#include "skin/TextFormat.h"
+#include "language/TextFormat.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tarvelon::skin {
+namespace tarvelon::language {
 namespace {
 
 struct IntegerCase
@@ -209,4 +209,4 @@ constexpr StringCase kStringCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, FormatStringTest, testing::ValuesIn(kStringCases));
 
 } // namespace
-} // namespace tarvelon::skin
+} // namespace tarvelon::language

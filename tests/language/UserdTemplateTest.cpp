@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tarvelon::skin {
+namespace tarvelon::language {
 namespace {
 
 const std::filesystem::path kTemplate =
@@ -100,4 +100,4 @@ TEST_F(UserdTemplateTest, EveryModeColoursEveryKey)
 }
 
 } // namespace
-} // namespace tarvelon::skin
+} // namespace tarvelon::language

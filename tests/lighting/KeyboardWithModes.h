@@ -4,7 +4,7 @@
 #pragma once
 
 #include "device/DeviceLink.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
 #include "profiles/UserFolder.h"
 
 #include <cstdint>

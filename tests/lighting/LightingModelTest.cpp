@@ -6,7 +6,7 @@
 #include "KeyboardWithModes.h"
 #include "device/CommandReport.h"
 #include "device/DeviceLink.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
 #include "lighting/ColourTables.h"
 #include "platform/IniFile.h"
 #include "session/GridButtons.h"

@@ -7,7 +7,7 @@
 #include "KeyboardWithModes.h"
 #include "device/CommandReport.h"
 #include "device/DeviceLink.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
 #include "lighting/LightingModel.h"
 #include "platform/FileIo.h"
 #include "platform/IniFile.h"

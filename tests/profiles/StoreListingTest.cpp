@@ -2,7 +2,7 @@
 #include "profiles/StoreListing.h"
 
 #include "SyncTestSupport.h"
-#include "profiles/LanguageFileTexts.h"
+#include "language/LanguageFileTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ protected:
 
 TEST_F(StoreListingTest, TextNamesEachAssignedKeyAndWhatItDoes)
 {
-    const LanguageFileTexts texts(TARVELON_SOURCE_DIR "/resources/Lang0409.ini");
+    const language::LanguageFileTexts texts(TARVELON_SOURCE_DIR "/resources/Lang0409.ini");
     ASSERT_TRUE(texts.HasFile());
     const std::string listing = ListStoreText(m_store, texts);
     const char* expectedLines[] = {
@@ -79,7 +79,7 @@ TEST_F(StoreListingTest, JsonEscapesTextsAndCarriesTheRawValues)
 
 TEST_F(StoreListingTest, WithoutALanguageFileKeysShowTheirTextKeys)
 {
-    const LanguageFileTexts texts(FileIn("Lang0409.ini"));
+    const language::LanguageFileTexts texts(FileIn("Lang0409.ini"));
     EXPECT_FALSE(texts.HasFile());
     EXPECT_EQ(texts.Text("MACRO_NEW_PREFIX"), "Macro ");
     EXPECT_EQ(texts.Text("SOMETHING_ELSE"), "SOMETHING_ELSE");

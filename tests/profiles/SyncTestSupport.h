@@ -5,7 +5,7 @@
 #include "FakeTexts.h"
 #include "StoreTestSupport.h"
 #include "device/DeviceLink.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
 #include "platform/Prompts.h"
 #include "profiles/ProfileServices.h"
 

@@ -5,9 +5,9 @@
 #include "ThreadsAtRest.h"
 #include "WaitFor.h"
 #include "device/DeviceLink.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
+#include "language/TextLookup.h"
 #include "platform/Prompts.h"
-#include "skin/TextLookup.h"
 
 #include <chrono>
 #include <future>

@@ -8,13 +8,13 @@
 #include "QtWaitFor.h"
 #include "TestApp.h"
 #include "device/CommandReport.h"
-#include "device/InProcessTransport.h"
+#include "device/testing/InProcessTransport.h"
+#include "language/TextLookup.h"
 #include "platform/Prompts.h"
 #include "profiles/StoreFile.h"
 #include "session/KeyboardSession.h"
-#include "skin/TextLookup.h"
+#include "vkbd/FirmwareModel.h"
 
-#include <FirmwareModel.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>

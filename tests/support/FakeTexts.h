@@ -3,7 +3,7 @@
 // light and mode sections read like the text section unless given a rule.
 #pragma once
 
-#include "skin/TextLookup.h"
+#include "language/TextLookup.h"
 
 #include <functional>
 #include <map>
@@ -13,7 +13,7 @@
 
 namespace tarvelon::testing {
 
-class FakeTexts : public skin::TextLookup
+class FakeTexts : public language::TextLookup
 {
 public:
     using Rule = std::function<std::string(std::string_view key)>;

@@ -3,7 +3,7 @@
 
 #include "TestApp.h"
 #include "platform/ShellOpen.h"
-#include "profiles/LanguageFileTexts.h"
+#include "language/LanguageFileTexts.h"
 #include "ui/main/WindowMessages.h"
 
 #include <filesystem>
@@ -20,7 +20,7 @@
 namespace tarvelon::ui {
 namespace {
 
-using profiles::LanguageFileTexts;
+using language::LanguageFileTexts;
 using testing::TestApp;
 
 // The plain text a label shows (the link label holds markup).

@@ -3,8 +3,8 @@
 #include "ui/main/AutoSwitchDialog.h"
 
 #include "TestApp.h"
+#include "language/Language.h"
 #include "platform/RegistryStore.h"
-#include "skin/Language.h"
 #include "skin/PngButton.h"
 #include "uikit/ReportCtrl.h"
 
@@ -74,7 +74,7 @@ protected:
     }
 
     platform::RegistryStore registry{FreshFile()};
-    skin::Language language{TARVELON_PROGRAM_DIR, registry, [] { return uint16_t{0x0409}; }};
+    language::Language language{TARVELON_PROGRAM_DIR, registry, [] { return uint16_t{0x0409}; }};
     session::AutoSwitchRules rules{registry};
     platform::ScriptedFocusSource focus;
     IdlePort port;

@@ -5,13 +5,13 @@
 
 #include "MainWindowFixture.h"
 #include "QtWaitFor.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
+#include "language/Language.h"
 #include "lighting/LightingPanel.h"
 #include "platform/Prompts.h"
 #include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
 #include "profiles/StoreFile.h"
-#include "skin/Language.h"
 #include "skin/PngButton.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialogPrivate.h"
@@ -173,8 +173,8 @@ TEST_F(MainDialogTest, ALanguageChangeRenamesTheLightingModes)
         {0x0409, 0, [&] { EXPECT_EQ(window->Dispatch(UM_LANGUAGE, TAG_LANG, 0), 1); }},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(
-            registry.WriteDword(skin::kLanguageRegistryKey, skin::kLanguageRegistryValue, c.languageId));
+        ASSERT_TRUE(registry.WriteDword(language::kLanguageRegistryKey, language::kLanguageRegistryValue,
+                                        c.languageId));
         c.tell();
         ASSERT_EQ(modes->count(), static_cast<int>(codes.size()));
         for (int i = 0; i < modes->count(); ++i) {

@@ -6,13 +6,13 @@
 #include "QtWaitFor.h"
 #include "TestApp.h"
 #include "app/WindowHost.h"
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
 #include "platform/Prompts.h"
 #include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
 #include "session/KeyboardSession.h"
 #include "session/SessionModels.h"
-#include "skin/Language.h"
+#include "language/Language.h"
 #include "ui/main/MainDialog.h"
 #include "ui/main/WindowDialogs.h"
 
@@ -117,7 +117,7 @@ protected:
     platform::AppProfile appProfile{registry, "Tarvelon_Morvane", "Tarvelon"};
     platform::ScriptedFileDialogs fileDialogs;
     platform::ScriptedColorDialogs colourDialogs;
-    skin::Language language;
+    language::Language language;
     platform::ScriptedPrompt prompt;
     platform::RecordingShell shell;
     session::KeyboardSession keyboardSession;

@@ -1,10 +1,10 @@
 // libUsbBridge.so as the program uses it: loaded with dlopen, bound by name,
 // talking to an in-test virtual keyboard over its socket.
-#include "FirmwareModel.h"
 #include "ThreadsAtRest.h"
 #include "UsbBridge.h"
 #include "VkbdServer.h"
 #include "WaitFor.h"
+#include "vkbd/FirmwareModel.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -2,11 +2,11 @@
 // background and `ctl` commands against it, with a bridge-side connection
 // speaking the cable protocol where the keyboard's behaviour is checked.
 #include "ChildProcess.h"
-#include "FirmwareModel.h"
 #include "HexText.h"
 #include "ReportBuilder.h"
 #include "WaitFor.h"
 #include "device/usbbridge/VkbdWire.h"
+#include "vkbd/FirmwareModel.h"
 
 #include <chrono>
 #include <csignal>

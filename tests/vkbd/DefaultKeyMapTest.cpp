@@ -1,7 +1,7 @@
 // The virtual keyboard's default key map must give the program a position for
 // every key of its on-screen grid, every G-key slot and Fn, and must agree
 // with the program's built-in map where that one names keys.
-#include "FirmwareModel.h"
+#include "vkbd/FirmwareModel.h"
 
 #include <array>
 #include <map>

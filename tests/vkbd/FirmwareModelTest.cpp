@@ -1,6 +1,6 @@
 // The firmware model answers reports as the keyboard does: framing checks,
 // address checks per area, read/write round trips, faults and the boot report.
-#include "FirmwareModel.h"
+#include "vkbd/FirmwareModel.h"
 
 #include "ReportBuilder.h"
 

@@ -1,8 +1,8 @@
 // Builds vendor-interface reports the way the program does, for the tests.
 #pragma once
 
-#include "FirmwareModel.h"
 #include "LittleEndian.h"
+#include "vkbd/FirmwareModel.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -3,10 +3,10 @@
 // by, and reports of the ids and sizes that travel on each interface. A
 // mismatch only shows in the kernel (enumeration finds nothing, or a write is
 // refused), so it is checked here against the program's own constants.
-#include "FirmwareModel.h"
 #include "UhidFront.h"
 #include "device/usbbridge/HidrawSelect.h"
 #include "device/usbbridge/UsbBridge.h"
+#include "vkbd/FirmwareModel.h"
 
 #include <map>
 

@@ -1,9 +1,9 @@
 // tarvelonctl backup: the attached keyboard's key assignments and macros, as a
 // profile file the program can restore.
 #include "Commands.h"
+#include "language/LanguageFileTexts.h"
 #include "platform/Paths.h"
 #include "profiles/KeyboardSync.h"
-#include "profiles/LanguageFileTexts.h"
 #include "profiles/StoreFile.h"
 
 #include <ostream>
@@ -36,7 +36,7 @@ int RunBackup(std::span<const std::string_view> args, ToolContext& context)
         context.Err()
             << "tarvelonctl: the keyboard's default key map could not be read; using the built-in one\n";
     }
-    const profiles::LanguageFileTexts texts(platform::ProgramFolder() / "Lang0409.ini");
+    const language::LanguageFileTexts texts(platform::ProgramFolder() / "Lang0409.ini");
     profiles::DeviceLinkPort port(*link);
     if (profiles::BuildStoreFileFromKeyboard(port, defaultMap, texts, file) != 1) {
         context.Err()

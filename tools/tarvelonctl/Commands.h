@@ -83,7 +83,7 @@ class KeyboardProfiles
 {
 public:
     KeyboardProfiles(device::DeviceLink& link, ToolContext& context, platform::Prompt& prompt,
-                     const skin::TextLookup& texts);
+                     const language::TextLookup& texts);
     const profiles::ProfileServices& Services() const { return m_services; }
     const profiles::ProfileStore& Store() const { return m_profileStore; }
 

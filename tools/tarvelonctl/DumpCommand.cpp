@@ -1,8 +1,8 @@
 // tarvelonctl dump: a readable listing of a profile store file or backup.
 #include "Commands.h"
+#include "language/LanguageFileTexts.h"
 #include "platform/Paths.h"
 #include "profiles/BackupFile.h"
-#include "profiles/LanguageFileTexts.h"
 #include "profiles/StoreFile.h"
 #include "profiles/StoreListing.h"
 
@@ -41,7 +41,7 @@ int RunDump(std::span<const std::string_view> args, ToolContext& context)
         context.Err() << "tarvelonctl: warning: the header of " << file.string()
                       << " fails the backup checks; the program would refuse to restore it\n";
     }
-    const profiles::LanguageFileTexts texts(platform::ProgramFolder() / "Lang0409.ini");
+    const language::LanguageFileTexts texts(platform::ProgramFolder() / "Lang0409.ini");
     context.Out() << (json ? profiles::ListStoreJson(*store, texts) : profiles::ListStoreText(*store, texts));
     return kExitOk;
 }

@@ -2,12 +2,12 @@
 // fields of it written as the lighting panel writes them.
 #include "Commands.h"
 #include "device/DeviceLink.h"
+#include "language/Language.h"
 #include "lighting/LightingSettings.h"
 #include "platform/Paths.h"
 #include "platform/RegistryStore.h"
 #include "platform/SystemLanguage.h"
 #include "session/OutsideChanges.h"
-#include "skin/Language.h"
 
 #include <ostream>
 
@@ -135,7 +135,7 @@ int RunLighting(std::span<const std::string_view> args, ToolContext& context)
 
     // Mode names in the language the program shows.
     platform::RegistryStore registry(platform::RegistryStore::DefaultFile());
-    skin::Language language(platform::ProgramFolder(), registry, &platform::SystemDefaultLanguageId);
+    language::Language language(platform::ProgramFolder(), registry, &platform::SystemDefaultLanguageId);
     const lighting::LightingView view = lighting::ViewOfRecord(record, read.modes);
     PrintLighting(*slot, view, language.Mode(std::to_string(view.mode)), parsed->json, context.Out());
     return kExitOk;

@@ -3,11 +3,11 @@
 #include "Commands.h"
 #include "device/DeviceLink.h"
 #include "keys/KeyIds.h"
+#include "language/LanguageFileTexts.h"
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
 #include "profiles/BackupRestore.h"
 #include "profiles/KeyboardSync.h"
-#include "profiles/LanguageFileTexts.h"
 #include "profiles/ProfileJson.h"
 #include "session/OutsideChanges.h"
 
@@ -54,7 +54,7 @@ int RunExport(std::span<const std::string_view> args, ToolContext& context)
             return kExitFile;
         }
     }
-    const profiles::LanguageFileTexts texts(platform::ProgramFolder() / "Lang0409.ini");
+    const language::LanguageFileTexts texts(platform::ProgramFolder() / "Lang0409.ini");
     std::optional<profiles::ProfileStore> store;
     if (parsed->from) {
         std::string error;
@@ -117,7 +117,7 @@ int RunImport(std::span<const std::string_view> args, ToolContext& context)
     device::DeviceLink* link = context.AttachedKeyboard(exitCode);
     if (!link)
         return exitCode;
-    const profiles::LanguageFileTexts texts(platform::ProgramFolder() / "Lang0409.ini");
+    const language::LanguageFileTexts texts(platform::ProgramFolder() / "Lang0409.ini");
     StreamPrompt prompt(context.Err());
     const KeyboardProfiles keyboardProfiles(*link, context, prompt, texts);
     const std::size_t macroCount = imported.store->Macros().size();

@@ -1,10 +1,10 @@
 // tarvelonctl restore: a profile backup back onto the attached keyboard (all
 // three slots and the macros), checked before anything is written.
 #include "Commands.h"
+#include "language/LanguageFileTexts.h"
 #include "platform/Paths.h"
 #include "profiles/BackupFile.h"
 #include "profiles/BackupRestore.h"
-#include "profiles/LanguageFileTexts.h"
 #include "session/OutsideChanges.h"
 
 #include <mutex>
@@ -19,7 +19,7 @@ int RunRestore(std::span<const std::string_view> args, ToolContext& context)
         return kExitSetup;
     }
     const std::filesystem::path file(args[0]);
-    const profiles::LanguageFileTexts texts(platform::ProgramFolder() / "Lang0409.ini");
+    const language::LanguageFileTexts texts(platform::ProgramFolder() / "Lang0409.ini");
     StreamPrompt prompt(context.Err());
 
     // Refuse a bad file before the keyboard is even opened.

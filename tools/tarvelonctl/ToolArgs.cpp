@@ -82,7 +82,7 @@ keys::KeyMapBlock KeyboardDefaultKeyMap(device::DeviceLink& link, ToolContext& c
 }
 
 KeyboardProfiles::KeyboardProfiles(device::DeviceLink& link, ToolContext& context, platform::Prompt& prompt,
-                                   const skin::TextLookup& texts)
+                                   const language::TextLookup& texts)
     : m_defaultMap(KeyboardDefaultKeyMap(link, context)), m_stores{m_profileStore, m_appliedStore,
                                                                    m_workingDataLock, m_appliedDataLock},
       m_port(link), m_services{m_stores,    profiles::UserPaths::FromEnvironment(), m_port, prompt, texts,

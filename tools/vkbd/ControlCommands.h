@@ -1,7 +1,7 @@
 // The control commands of the virtual keyboard, as the daemon runs them.
 #pragma once
 
-#include "FirmwareModel.h"
+#include "vkbd/FirmwareModel.h"
 
 #include <cstdint>
 #include <optional>

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "ControlCommands.h"
-#include "FirmwareModel.h"
 #include "UhidFront.h"
+#include "vkbd/FirmwareModel.h"
 
 #include <atomic>
 #include <chrono>

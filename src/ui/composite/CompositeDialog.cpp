@@ -2,12 +2,12 @@
 
 #include "keys/KeyCapture.h"
 #include "keys/KeyTable.h"
+#include "language/TextLookup.h"
 #include "platform/Clock.h"
 #include "session/CompositeEditor.h"
 #include "session/MacroEditor.h"
+#include "skin/DialogFaces.h"
 #include "skin/SkinPlacement.h"
-#include "skin/SkinSurfaces.h"
-#include "skin/TextLookup.h"
 #include "ui/SkinButtons.h"
 #include "ui/composite/EditorStyle.h"
 #include "ui/composite/MacroPageView.h"
@@ -141,17 +141,10 @@ void CTarvelon_DlgComposite::LoadFaces()
 {
     // One set of full-dialog pictures per page; each shows its page in the mask's place.
     const QSize client = Background().size();
-    const std::string skins = (m_services.programFolder / "Skins").string() + "/";
-    auto& cache = skin::SurfaceCache::Instance();
+    const std::filesystem::path skins = m_services.programFolder / "Skins";
     const auto faces = [&](const char* prefix, bool hasDisabled) {
-        const std::string p = skins + prefix;
-        skin::FaceSurfaces f;
-        f.normal = cache.Get(kCompositeDialogId, p + "_normal.jpg", client);
-        f.hover = cache.Get(kCompositeDialogId, p + "_over.jpg", client);
-        f.pressed = cache.Get(kCompositeDialogId, p + "_down.jpg", client);
-        f.disabled = hasDisabled ? cache.Get(kCompositeDialogId, p + "_disable.jpg", client) : f.normal;
-        f.on = f.pressed;
-        return f;
+        return skin::LoadDialogFaces(kCompositeDialogId, skins, prefix, client,
+                                     hasDisabled ? skin::FacePictures::All : skin::FacePictures::NoDisable);
     };
     m_faceSets[KeyFaces] = faces("key", false);
     m_faceSets[MacroFaces] = faces("macro", true);

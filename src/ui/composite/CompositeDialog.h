@@ -19,7 +19,7 @@ class CompositeEditor;
 class MacroEditor;
 struct CompositeView;
 } // namespace tarvelon::session
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class TextLookup;
 }
 namespace tarvelon::platform {
@@ -40,7 +40,7 @@ public:
     {
         session::CompositeEditor& model;
         session::MacroEditor& macros;
-        const skin::TextLookup& texts;
+        const language::TextLookup& texts;
         std::filesystem::path programFolder;
         std::function<void()> runHelp;
         std::function<void()> openOnScreenKeyboard;

@@ -1,10 +1,10 @@
 #include "ui/composite/MacroPageView.h"
 
+#include "language/TextLookup.h"
 #include "macros/MacroRecord.h"
 #include "session/MacroEditor.h"
 #include "skin/BaseDialog.h"
 #include "skin/SkinPlacement.h"
-#include "skin/TextLookup.h"
 #include "ui/SkinButtons.h"
 #include "ui/composite/EditorStyle.h"
 #include "uikit/ReportCtrl.h"
@@ -58,7 +58,7 @@ QString Q(const std::string& text)
 } // namespace
 
 MacroPageView::MacroPageView(skin::CBaseDialog& dialog, session::MacroEditor& model,
-                             const skin::TextLookup& texts)
+                             const language::TextLookup& texts)
     : m_dialog(dialog), m_model(model), m_texts(texts)
 {}
 

@@ -12,8 +12,10 @@ class MacroEditor;
 }
 namespace tarvelon::skin {
 class CBaseDialog;
-class TextLookup;
 } // namespace tarvelon::skin
+namespace tarvelon::language {
+class TextLookup;
+} // namespace tarvelon::language
 namespace tarvelon::uikit {
 class CReportCtrl;
 }
@@ -25,7 +27,7 @@ namespace tarvelon::ui {
 class MacroPageView
 {
 public:
-    MacroPageView(skin::CBaseDialog& dialog, session::MacroEditor& model, const skin::TextLookup& texts);
+    MacroPageView(skin::CBaseDialog& dialog, session::MacroEditor& model, const language::TextLookup& texts);
 
     // Creates the page's controls on the dialog and registers them by id.
     void Create(const skin::FaceSurfaces& faces);
@@ -51,7 +53,7 @@ private:
 
     skin::CBaseDialog& m_dialog;
     session::MacroEditor& m_model;
-    const skin::TextLookup& m_texts;
+    const language::TextLookup& m_texts;
     QComboBox* m_list = nullptr;
     uikit::CReportCtrl* m_rows = nullptr;
     QLineEdit* m_playCount = nullptr;

@@ -1,7 +1,7 @@
 #include "ui/main/AboutDialog.h"
 
+#include "language/TextLookup.h"
 #include "platform/ShellOpen.h"
-#include "skin/TextLookup.h"
 #include "ui/main/WindowMessages.h"
 
 #include <QFontMetrics>
@@ -13,7 +13,7 @@
 
 namespace tarvelon::ui {
 
-CAboutDlg::CAboutDlg(std::string link, skin::TextLookup& language, platform::Shell& shell,
+CAboutDlg::CAboutDlg(std::string link, language::TextLookup& language, platform::Shell& shell,
                      std::function<void()> runHelp, QWidget* parent)
     : QDialog(parent), m_link(std::move(link)), m_language(language), m_shell(shell),
       m_runHelp(std::move(runHelp))

@@ -12,7 +12,7 @@ class QPushButton;
 namespace tarvelon::platform {
 class Shell;
 }
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class TextLookup;
 }
 
@@ -22,7 +22,7 @@ class CAboutDlg : public QDialog
 {
     Q_OBJECT
 public:
-    CAboutDlg(std::string link, skin::TextLookup& language, platform::Shell& shell,
+    CAboutDlg(std::string link, language::TextLookup& language, platform::Shell& shell,
               std::function<void()> runHelp, QWidget* parent = nullptr);
 
     // UM_LANGUAGE sets the texts and sizes the box to show them whole; other messages do nothing.
@@ -38,7 +38,7 @@ private:
     void FitToTexts();
 
     std::string m_link;
-    skin::TextLookup& m_language;
+    language::TextLookup& m_language;
     platform::Shell& m_shell;
     std::function<void()> m_runHelp;
     QLabel* m_intro = nullptr;     // control 1206

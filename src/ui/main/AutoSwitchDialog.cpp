@@ -1,8 +1,8 @@
 #include "ui/main/AutoSwitchDialog.h"
 
-#include "skin/Language.h"
+#include "language/Language.h"
+#include "skin/DialogFaces.h"
 #include "skin/SkinPlacement.h"
-#include "skin/SkinSurfaces.h"
 #include "uikit/ReportCtrl.h"
 
 #include <QCheckBox>
@@ -42,21 +42,16 @@ QString SlotName(int slot)
 
 } // namespace
 
-CAutoSwitchDlg::CAutoSwitchDlg(session::AutoSwitch& autoSwitch, skin::Language& language,
+CAutoSwitchDlg::CAutoSwitchDlg(session::AutoSwitch& autoSwitch, language::Language& language,
                                const std::filesystem::path& skinFolder, QWidget* parent)
     : skin::CBaseDialog(kAutoSwitchDialogId, (skinFolder / "AutoSwitch.ini").string(), parent),
       m_editor(autoSwitch), m_language(language)
 {
     setObjectName(QStringLiteral("autoswitch"));
     setStyleSheet(QString::fromLatin1(kStyle));
-    const std::string skins = skinFolder.string() + "/";
-    const QSize client(520, 412);
-    auto& cache = skin::SurfaceCache::Instance();
-    m_faces.normal = cache.Get(kAutoSwitchDialogId, skins + "autoswitch_normal.jpg", client);
-    m_faces.hover = cache.Get(kAutoSwitchDialogId, skins + "autoswitch_over.jpg", client);
-    m_faces.pressed = cache.Get(kAutoSwitchDialogId, skins + "autoswitch_down.jpg", client);
+    m_faces = skin::LoadDialogFaces(kAutoSwitchDialogId, skinFolder, "autoswitch", QSize(520, 412),
+                                    skin::FacePictures::NoDisable);
     m_faces.disabled = m_faces.pressed;
-    m_faces.on = m_faces.pressed;
 
     m_enable = new QCheckBox(this);
     m_state = new QLabel(this);

@@ -12,7 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class Language;
 }
 namespace tarvelon::uikit {
@@ -40,7 +40,7 @@ public:
         ID_AUTOSWITCH_DEFAULT = 1609,
     };
 
-    CAutoSwitchDlg(session::AutoSwitch& autoSwitch, skin::Language& language,
+    CAutoSwitchDlg(session::AutoSwitch& autoSwitch, language::Language& language,
                    const std::filesystem::path& skinFolder, QWidget* parent = nullptr);
 
 protected:
@@ -55,7 +55,7 @@ private:
     void FillNames();
 
     session::AutoSwitchEditor m_editor;
-    skin::Language& m_language;
+    language::Language& m_language;
     skin::FaceSurfaces m_faces;
     QCheckBox* m_enable = nullptr;
     QLabel* m_state = nullptr;

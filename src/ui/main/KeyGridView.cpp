@@ -7,7 +7,7 @@
 #include "skin/BaseDialog.h"
 #include "skin/DrawTextFlags.h"
 #include "skin/PngButton.h"
-#include "skin/TextLookup.h"
+#include "language/TextLookup.h"
 #include "ui/composite/CompositeDialog.h"
 #include "ui/main/LightingPanelView.h"
 #include "ui/main/MainControls.h"

@@ -19,8 +19,10 @@ struct GridTarget;
 namespace tarvelon::skin {
 class CBaseDialog;
 class CPngButton;
-class TextLookup;
 } // namespace tarvelon::skin
+namespace tarvelon::language {
+class TextLookup;
+}
 
 namespace tarvelon::ui {
 
@@ -36,7 +38,7 @@ public:
         session::KeyboardSession& session;
         session::SessionModels& models;
         LightingPanelView& lighting;
-        const skin::TextLookup& texts;
+        const language::TextLookup& texts;
         std::filesystem::path programFolder;
         skin::Surface arrowSprite;
         std::function<void()> runHelp;

@@ -5,7 +5,7 @@
 #include "session/KeyboardSession.h"
 #include "skin/BaseDialog.h"
 #include "skin/PngButton.h"
-#include "skin/TextLookup.h"
+#include "language/TextLookup.h"
 #include "uikit/BitmapSlider.h"
 #include "uikit/ColorComboBox.h"
 #include "uikit/SkinColorButton.h"
@@ -36,7 +36,7 @@ std::vector<uint32_t> Colours(std::span<const NamedColour> list)
 } // namespace
 
 LightingPanelView::LightingPanelView(skin::CBaseDialog& dialog, session::KeyboardSession& session,
-                                     const skin::TextLookup& texts, platform::ColorDialogs& colours,
+                                     const language::TextLookup& texts, platform::ColorDialogs& colours,
                                      std::filesystem::path skinFolder)
     : QObject(&dialog), m_dialog(dialog), m_session(session), m_texts(texts), m_colours(colours),
       m_skinFolder(std::move(skinFolder))

@@ -19,8 +19,10 @@ class KeyboardSession;
 }
 namespace tarvelon::skin {
 class CBaseDialog;
+}
+namespace tarvelon::language {
 class TextLookup;
-} // namespace tarvelon::skin
+}
 
 namespace tarvelon::ui {
 
@@ -28,7 +30,7 @@ class LightingPanelView : public QObject
 {
 public:
     LightingPanelView(skin::CBaseDialog& dialog, session::KeyboardSession& session,
-                      const skin::TextLookup& texts, platform::ColorDialogs& colours,
+                      const language::TextLookup& texts, platform::ColorDialogs& colours,
                       std::filesystem::path skinFolder);
 
     // Once the controls exist: ranges, pictures, lists and signals.
@@ -56,7 +58,7 @@ private:
     session::KeyboardSession& m_session;
     // A text of section "LIGHT" in the current language.
     QString Light(const char* key) const;
-    const skin::TextLookup& m_texts;
+    const language::TextLookup& m_texts;
     platform::ColorDialogs& m_colours;
     std::filesystem::path m_skinFolder;
     bool m_rendering = false;

@@ -5,7 +5,7 @@
 #include "platform/ShellOpen.h"
 #include "session/KeyboardSession.h"
 #include "session/SessionModels.h"
-#include "skin/Language.h"
+#include "language/Language.h"
 #include "ui/main/KeyGridView.h"
 #include "ui/main/LightingPanelView.h"
 #include "ui/main/MainControls.h"

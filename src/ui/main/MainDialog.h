@@ -22,7 +22,7 @@ namespace tarvelon::session {
 class KeyboardSession;
 class SessionModels;
 } // namespace tarvelon::session
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class Language;
 }
 namespace tarvelon::uikit {
@@ -47,7 +47,7 @@ public:
         std::filesystem::path programFolder;
         std::filesystem::path helpFolder;
         std::filesystem::path skinFile; // Skins/Main.ini
-        skin::Language& language;
+        language::Language& language;
         platform::Prompt& prompt;
         platform::Shell& shell;
         platform::ColorDialogs& colours;

@@ -2,7 +2,8 @@
 
 #include "platform/Prompts.h"
 #include "skin/BaseDialog.h"
-#include "skin/Language.h"
+#include "skin/DialogFaces.h"
+#include "language/Language.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialogPrivate.h"
 #include "uikit/BitmapSlider.h"
@@ -113,11 +114,7 @@ MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, Q
     MainSkinPictures p;
     const std::string skins = skinFolder.string() + "/";
     auto& cache = skin::SurfaceCache::Instance();
-    p.faces.normal = cache.Get(kMainDialogId, skins + "main_normal.jpg", client);
-    p.faces.hover = cache.Get(kMainDialogId, skins + "main_over.jpg", client);
-    p.faces.pressed = cache.Get(kMainDialogId, skins + "main_down.jpg", client);
-    p.faces.disabled = cache.Get(kMainDialogId, skins + "main_disable.jpg", client);
-    p.faces.on = p.faces.pressed;
+    p.faces = skin::LoadDialogFaces(kMainDialogId, skinFolder, "main", client);
     p.arrowSprite = cache.Get(kMainDialogId, skins + "Arrow.jpg", client);
     p.colour0 = cache.Get(kMainDialogId, skins + "main_color0.jpg", client);
     p.colour1 = cache.Get(kMainDialogId, skins + "main_color1.jpg", client);
@@ -178,7 +175,7 @@ void SkinMainControls(skin::CBaseDialog& dialog, const MainSkinPictures& picture
         bank->SetPairMode(true, pictures.colour0, pictures.colour1);
 }
 
-void LabelMainControls(skin::CBaseDialog& dialog, const skin::Language& language)
+void LabelMainControls(skin::CBaseDialog& dialog, const language::Language& language)
 {
     const auto text = [&](const char* key) { return QString::fromStdString(language.Text(key)); };
     const std::pair<int, const char*> tips[] = {{ID_HELP, "MAIN_HELP_PROMPT"},

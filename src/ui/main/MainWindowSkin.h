@@ -18,8 +18,10 @@ class ColorDialogs;
 }
 namespace tarvelon::skin {
 class CBaseDialog;
+}
+namespace tarvelon::language {
 class Language;
-} // namespace tarvelon::skin
+}
 
 namespace tarvelon::ui {
 
@@ -47,6 +49,6 @@ void CreateMainControls(skin::CBaseDialog& dialog, platform::ColorDialogs* colou
 void SkinMainControls(skin::CBaseDialog& dialog, const MainSkinPictures& pictures);
 
 // The captions, tooltips and lighting panel texts in the current language.
-void LabelMainControls(skin::CBaseDialog& dialog, const skin::Language& language);
+void LabelMainControls(skin::CBaseDialog& dialog, const language::Language& language);
 
 } // namespace tarvelon::ui

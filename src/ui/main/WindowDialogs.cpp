@@ -5,7 +5,7 @@
 #include "session/FirmwareUpdate.h"
 #include "session/KeyboardSession.h"
 #include "session/SessionModels.h"
-#include "skin/Language.h"
+#include "language/Language.h"
 #include "ui/main/AboutDialog.h"
 #include "ui/main/AutoSwitchDialog.h"
 #include "ui/main/MainControls.h"

@@ -23,8 +23,10 @@ class SessionModels;
 } // namespace tarvelon::session
 namespace tarvelon::skin {
 class CBaseDialog;
+}
+namespace tarvelon::language {
 class Language;
-} // namespace tarvelon::skin
+}
 
 namespace tarvelon::ui {
 
@@ -41,7 +43,7 @@ public:
         skin::CBaseDialog& window;
         session::KeyboardSession& session;
         session::SessionModels& models;
-        skin::Language& language;
+        language::Language& language;
         platform::Prompt& prompt;
         platform::Shell& shell;
         std::filesystem::path programFolder;

@@ -1,8 +1,8 @@
 #include "ui/profile/ProfileDialog.h"
 
+#include "language/TextLookup.h"
 #include "session/ProfileManager.h"
-#include "skin/SkinSurfaces.h"
-#include "skin/TextLookup.h"
+#include "skin/DialogFaces.h"
 #include "ui/SkinButtons.h"
 #include "uikit/ReportCtrl.h"
 
@@ -41,7 +41,8 @@ constexpr const char* kListStyle =
 
 } // namespace
 
-CTarvelon_DlgProfile::CTarvelon_DlgProfile(session::ProfileManagerModel& model, const skin::TextLookup& texts,
+CTarvelon_DlgProfile::CTarvelon_DlgProfile(session::ProfileManagerModel& model,
+                                           const language::TextLookup& texts,
                                            const std::filesystem::path& programFolder,
                                            std::function<void()> runHelp, QWidget* parent)
     : skin::CBaseDialog(kProfileDialogId, (programFolder / "Skins" / "Profile.ini").string(), parent),
@@ -90,12 +91,8 @@ bool CTarvelon_DlgProfile::OnInitDialog()
     });
 
     // The three faces are drawn once for the run and shared by every opening.
-    const QSize client = Background().size();
-    const std::string skins = (m_programFolder / "Skins").string() + "/";
-    auto& cache = skin::SurfaceCache::Instance();
-    m_faces.normal = cache.Get(kProfileDialogId, skins + "Profile_normal.jpg", client);
-    m_faces.hover = cache.Get(kProfileDialogId, skins + "Profile_over.jpg", client);
-    m_faces.pressed = cache.Get(kProfileDialogId, skins + "Profile_down.jpg", client);
+    m_faces = skin::LoadDialogFaces(kProfileDialogId, m_programFolder / "Skins", "Profile",
+                                    Background().size(), skin::FacePictures::NoDisable);
     m_faces.disabled = m_faces.pressed;
     m_faces.on = m_faces.normal;
     AddSkinButtons(*this, kButtons, m_faces);

@@ -11,7 +11,7 @@
 namespace tarvelon::session {
 class ProfileManagerModel;
 }
-namespace tarvelon::skin {
+namespace tarvelon::language {
 class TextLookup;
 }
 namespace tarvelon::uikit {
@@ -37,7 +37,7 @@ class CTarvelon_DlgProfile : public skin::CBaseDialog
 {
     Q_OBJECT
 public:
-    CTarvelon_DlgProfile(session::ProfileManagerModel& model, const skin::TextLookup& texts,
+    CTarvelon_DlgProfile(session::ProfileManagerModel& model, const language::TextLookup& texts,
                          const std::filesystem::path& programFolder, std::function<void()> runHelp,
                          QWidget* parent = nullptr);
     ~CTarvelon_DlgProfile() override;
@@ -56,7 +56,7 @@ private:
     void ShowRows();
 
     session::ProfileManagerModel& m_model;
-    const skin::TextLookup& m_texts;
+    const language::TextLookup& m_texts;
     std::filesystem::path m_programFolder;
     std::function<void()> m_runHelp;
     uikit::CReportCtrl* m_list = nullptr;

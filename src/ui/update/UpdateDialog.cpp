@@ -1,7 +1,7 @@
 #include "ui/update/UpdateDialog.h"
 
 #include "session/FirmwareUpdate.h"
-#include "skin/SkinSurfaces.h"
+#include "skin/DialogFaces.h"
 #include "ui/SkinButtons.h"
 
 #include <QComboBox>
@@ -51,14 +51,9 @@ bool CTarvelon_DlgUpdate::OnInitDialog()
     Place(m_combo, Skin(), "CONTROL_UPCombox");
     AddControl(ID_UPDATE_COMBO, m_combo);
 
-    const QSize client = Background().size();
-    const std::string skins = (m_programFolder / "Skins").string() + "/";
-    auto& cache = skin::SurfaceCache::Instance();
-    m_faces.normal = cache.Get(kUpdateDialogId, skins + "update_normal.jpg", client);
-    m_faces.hover = cache.Get(kUpdateDialogId, skins + "update_over.jpg", client);
-    m_faces.pressed = m_faces.hover;
+    m_faces = skin::LoadDialogFaces(kUpdateDialogId, m_programFolder / "Skins", "update", Background().size(),
+                                    skin::FacePictures::NormalAndOver);
     m_faces.disabled = m_faces.hover;
-    m_faces.on = m_faces.hover;
     AddSkinButtons(*this, kButtons, m_faces);
     return true;
 }

@@ -2,8 +2,8 @@
 // Internal to the model.
 #pragma once
 
-#include "FirmwareModel.h"
-#include "ModelMemory.h"
+#include "vkbd/FirmwareModel.h"
+#include "vkbd/ModelMemory.h"
 
 #include <cstdint>
 

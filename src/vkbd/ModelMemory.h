@@ -2,7 +2,7 @@
 // for the state file. Internal to the model; not thread-safe on its own.
 #pragma once
 
-#include "FirmwareModel.h"
+#include "vkbd/FirmwareModel.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "skin/TextFormat.h"
+#include "language/TextFormat.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-namespace tarvelon::skin {
+namespace tarvelon::language {
 namespace {
 
 // Larger widths would only let an edited file blow a label up to megabytes.
@@ -317,4 +317,4 @@ std::string FormatText(std::string_view format, std::string_view value)
                   [value](std::string& out, const Conversion& conv) { RenderString(out, conv, value); });
 }
 
-} // namespace tarvelon::skin
+} // namespace tarvelon::language

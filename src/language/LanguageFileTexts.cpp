@@ -1,9 +1,9 @@
-#include "profiles/LanguageFileTexts.h"
+#include "language/LanguageFileTexts.h"
 
 #include <array>
 #include <utility>
 
-namespace tarvelon::profiles {
+namespace tarvelon::language {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::string LanguageFileTexts::Mode(std::string_view key) const
     return Lookup("MODE", key);
 }
 
-} // namespace tarvelon::profiles
+} // namespace tarvelon::language

@@ -1,4 +1,4 @@
-#include "device/VirtualKeyboard.h"
+#include "device/testing/VirtualKeyboard.h"
 
 namespace tarvelon::device {
 

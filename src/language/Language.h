@@ -1,7 +1,7 @@
 // The language of the texts and the lookup of a text by key in the language file.
 #pragma once
 
-#include "skin/TextLookup.h"
+#include "language/TextLookup.h"
 
 #include <array>
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace tarvelon::platform {
 class RegistryStore;
 } // namespace tarvelon::platform
 
-namespace tarvelon::skin {
+namespace tarvelon::language {
 
 // Language ids by language index; 0 marks an empty slot.
 inline constexpr std::array<uint16_t, 4> kSupportedLanguages{0x0409, 0x0804, 0, 0};
@@ -88,4 +88,4 @@ private:
     std::unique_ptr<Cache> m_cache; // guarded by m_mutex
 };
 
-} // namespace tarvelon::skin
+} // namespace tarvelon::language

@@ -1,6 +1,6 @@
 // The state file of the virtual keyboard: its memory between runs.
-#include "FirmwareModel.h"
 #include "platform/FileIo.h"
+#include "vkbd/FirmwareModel.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ModelMemory.h"
+#include "vkbd/ModelMemory.h"
 
 #include <algorithm>
 #include <cstring>

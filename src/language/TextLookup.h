@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvelon::skin {
+namespace tarvelon::language {
 
 // Looks texts up by key in the current language file. Implemented by Language;
 // tests hand in a table.
@@ -20,4 +20,4 @@ public:
     virtual std::string Mode(std::string_view key) const = 0;
 };
 
-} // namespace tarvelon::skin
+} // namespace tarvelon::language

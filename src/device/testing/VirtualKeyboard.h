@@ -3,9 +3,8 @@
 // functions, with replies arriving on the cable's own thread.
 #pragma once
 
-#include "device/InProcessTransport.h"
-
-#include <FirmwareModel.h>
+#include "device/testing/InProcessTransport.h"
+#include "vkbd/FirmwareModel.h"
 
 namespace tarvelon::device {
 

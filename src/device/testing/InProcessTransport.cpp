@@ -1,4 +1,4 @@
-#include "device/InProcessTransport.h"
+#include "device/testing/InProcessTransport.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // What each command of the vendor interface does to the model's memory.
-#include "ModelCommands.h"
+#include "vkbd/ModelCommands.h"
 
 #include <algorithm>
 

@@ -4,15 +4,15 @@
 // when there is no language file at all, to the key itself).
 #pragma once
 
+#include "language/TextLookup.h"
 #include "platform/IniFile.h"
-#include "skin/TextLookup.h"
 
 #include <filesystem>
 #include <optional>
 
-namespace tarvelon::profiles {
+namespace tarvelon::language {
 
-class LanguageFileTexts : public skin::TextLookup
+class LanguageFileTexts : public language::TextLookup
 {
 public:
     // Reads the file once; a missing file leaves only the fallbacks.
@@ -27,4 +27,4 @@ private:
     std::optional<platform::IniDocument> m_document;
 };
 
-} // namespace tarvelon::profiles
+} // namespace tarvelon::language

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvelon::skin {
+namespace tarvelon::language {
 
 // Returns `format` with its first integer conversion (%d %i %u %x %X %o %c,
 // with flags "-+ #0", a width, a precision and the length modifiers hh h l ll
@@ -25,4 +25,4 @@ std::string FormatText(std::string_view format, long long value);
 // `value`) filled with `value`; the rest as for the integer form.
 std::string FormatText(std::string_view format, std::string_view value);
 
-} // namespace tarvelon::skin
+} // namespace tarvelon::language

@@ -4,7 +4,7 @@
 // program also knows as its built-in map, the rest of the grid's keys, the
 // numeric pad and the 18 G-key slots fill the columns after them. Position 0
 // is Fn: an entry that names no key, so the program never remaps it.
-#include "FirmwareModel.h"
+#include "vkbd/FirmwareModel.h"
 
 namespace tarvelon::vkbd {
 namespace {

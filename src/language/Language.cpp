@@ -1,4 +1,4 @@
-#include "skin/Language.h"
+#include "language/Language.h"
 
 #include "platform/FileChangeWatch.h"
 #include "platform/IniFile.h"
@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace tarvelon::skin {
+namespace tarvelon::language {
 namespace {
 
 struct LanguageFold
@@ -391,4 +391,4 @@ std::string Language::Mode(std::string_view key) const
     return Mode(key, IndexOf(CurrentId()));
 }
 
-} // namespace tarvelon::skin
+} // namespace tarvelon::language

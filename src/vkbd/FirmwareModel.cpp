@@ -1,7 +1,7 @@
-#include "FirmwareModel.h"
+#include "vkbd/FirmwareModel.h"
 
-#include "ModelCommands.h"
-#include "ModelMemory.h"
+#include "vkbd/ModelCommands.h"
+#include "vkbd/ModelMemory.h"
 
 #include <algorithm>
 #include <cstdio>

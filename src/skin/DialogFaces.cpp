@@ -1,0 +1,24 @@
+#include "skin/DialogFaces.h"
+
+#include "skin/SkinSurfaces.h"
+
+#include <string>
+
+namespace tarvelon::skin {
+
+FaceSurfaces LoadDialogFaces(int dialogId, const std::filesystem::path& skinFolder, std::string_view prefix,
+                             QSize client, FacePictures pictures)
+{
+    auto& cache = SurfaceCache::Instance();
+    const std::string stem = (skinFolder / prefix).string();
+    const auto read = [&](const char* suffix) { return cache.Get(dialogId, stem + suffix, client); };
+    FaceSurfaces faces;
+    faces.normal = read("_normal.jpg");
+    faces.hover = read("_over.jpg");
+    faces.pressed = pictures == FacePictures::NormalAndOver ? faces.hover : read("_down.jpg");
+    faces.disabled = pictures == FacePictures::All ? read("_disable.jpg") : faces.normal;
+    faces.on = faces.pressed;
+    return faces;
+}
+
+} // namespace tarvelon::skin
