@@ -64,7 +64,7 @@ protected:
     // Slot's key map with two letters traded, loaded into the keyboard.
     std::vector<uint8_t> LoadOtherKeyMap(int slot, uint8_t first, uint8_t second)
     {
-        std::vector<uint8_t> map = Bytes(KeyboardCtl({"dump", "default-keymap"}));
+        std::vector<uint8_t> map = HexBytes(KeyboardCtl({"dump", "default-keymap"}));
         for (std::size_t p = 0; p + 2 < map.size(); p += 3) {
             if (map[p] == 0x02 && map[p + 1] == 0x02 && (map[p + 2] == first || map[p + 2] == second))
                 map[p + 2] = map[p + 2] == first ? second : first;
@@ -129,7 +129,7 @@ TEST_F(BackupUpdateE2E, ButtonMenuBacksUpAndRestoresThroughTheFileDialog)
     EXPECT_EQ(static_cast<uint8_t>(bytes[31]), sum);
 
     // The keyboard forgets; the restore puts the file's key maps back.
-    const std::vector<uint8_t> factory = Bytes(KeyboardCtl({"dump", "default-keymap"}));
+    const std::vector<uint8_t> factory = HexBytes(KeyboardCtl({"dump", "default-keymap"}));
     LoadOtherKeyMap(0, 0x04, 0x04);
     LoadOtherKeyMap(2, 0x04, 0x04);
     ASSERT_EQ(KeyMap(0), factory);

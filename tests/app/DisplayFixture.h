@@ -2,6 +2,7 @@
 // with real X events (xdotool), against the virtual keyboard.
 #pragma once
 
+#include "HexBytes.h"
 #include "ProgramFixture.h"
 
 #include <cctype>
@@ -19,18 +20,6 @@ inline std::string Hex(const std::vector<uint8_t>& bytes)
         text += digits[b & 15];
     }
     return text;
-}
-
-inline std::vector<uint8_t> Bytes(const std::string& hex)
-{
-    std::vector<uint8_t> bytes;
-    std::string digits;
-    for (char c : hex)
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return bytes;
 }
 
 class DisplayFixture : public ProgramFixture
@@ -84,12 +73,12 @@ protected:
 
     int KeyboardSlot()
     {
-        const std::vector<uint8_t> info = Bytes(KeyboardCtl({"dump", "info"}));
+        const std::vector<uint8_t> info = HexBytes(KeyboardCtl({"dump", "info"}));
         return info.size() > 10 ? info[10] : -1;
     }
     std::vector<uint8_t> KeyMap(int slot)
     {
-        return Bytes(KeyboardCtl({"dump", "keymap", QString::number(slot)}));
+        return HexBytes(KeyboardCtl({"dump", "keymap", QString::number(slot)}));
     }
 };
 

@@ -230,7 +230,7 @@ TEST_P(KeyCaptureE2E, PressedKeyReachesTheActiveSlotAtApply)
 {
     const CaptureCase& c = GetParam();
     ASSERT_TRUE(StartKeyboard());
-    const std::vector<uint8_t> factory = Bytes(KeyboardCtl({"dump", "default-keymap"}));
+    const std::vector<uint8_t> factory = HexBytes(KeyboardCtl({"dump", "default-keymap"}));
     const std::size_t own = Find(factory, KeyEntry(c.ownUsage));
     ASSERT_NE(own, std::string::npos);
     std::vector<uint8_t> loaded = factory;
@@ -264,11 +264,11 @@ INSTANTIATE_TEST_SUITE_P(KeyEditorE2E, KeyCaptureE2E, ::testing::ValuesIn(kCaptu
 TEST_F(KeyEditorE2E, RecordedMacroReachesTheMacroAreaAndG9)
 {
     ASSERT_TRUE(StartKeyboard());
-    const std::vector<uint8_t> factory = Bytes(KeyboardCtl({"dump", "default-keymap"}));
+    const std::vector<uint8_t> factory = HexBytes(KeyboardCtl({"dump", "default-keymap"}));
     // G9 is G-key slot 8 of the first bank.
     const std::size_t g9 = Find(factory, {0x06, 0xA2, 0x08});
     ASSERT_NE(g9, std::string::npos);
-    ASSERT_TRUE(DecodeMacroArea(Bytes(KeyboardCtl({"dump", "macros"}))).empty());
+    ASSERT_TRUE(DecodeMacroArea(HexBytes(KeyboardCtl({"dump", "macros"}))).empty());
 
     QProcess* program = StartProgram();
     ASSERT_NO_FATAL_FAILURE(OpenEditor(program, kMacroEdit, kMacroAdd));
@@ -282,7 +282,7 @@ TEST_F(KeyEditorE2E, RecordedMacroReachesTheMacroAreaAndG9)
 
     std::vector<std::vector<WireAction>> macros;
     EXPECT_TRUE(WaitFor([&] {
-        macros = DecodeMacroArea(Bytes(KeyboardCtl({"dump", "macros"})));
+        macros = DecodeMacroArea(HexBytes(KeyboardCtl({"dump", "macros"})));
         return !macros.empty();
     }));
     // Without the record-delays option every gap is 50 ms; the last action has none.
@@ -311,7 +311,7 @@ TEST_F(KeyEditorE2E, RecordedMacroReachesTheMacroAreaAndG9)
 TEST_F(KeyEditorE2E, TypedMacroNameReachesTheMacroArea)
 {
     ASSERT_TRUE(StartKeyboard());
-    ASSERT_TRUE(DecodeMacros(Bytes(KeyboardCtl({"dump", "macros"}))).empty());
+    ASSERT_TRUE(DecodeMacros(HexBytes(KeyboardCtl({"dump", "macros"}))).empty());
 
     QProcess* program = StartProgram();
     ASSERT_NO_FATAL_FAILURE(OpenEditor(program, kMacroEdit, kMacroList));
@@ -326,7 +326,7 @@ TEST_F(KeyEditorE2E, TypedMacroNameReachesTheMacroArea)
 
     std::vector<WireMacro> macros;
     EXPECT_TRUE(WaitFor([&] {
-        macros = DecodeMacros(Bytes(KeyboardCtl({"dump", "macros"})));
+        macros = DecodeMacros(HexBytes(KeyboardCtl({"dump", "macros"})));
         return !macros.empty();
     }));
     ASSERT_EQ(macros.size(), 1u);

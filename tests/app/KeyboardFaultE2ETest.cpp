@@ -21,7 +21,7 @@ protected:
     // What the key that sends `own` by default sends in slot 0 of the keyboard.
     std::array<uint8_t, 3> KeyboardKey(const std::array<uint8_t, 3>& own)
     {
-        const std::vector<uint8_t> factory = Bytes(Ctl({"dump", "default-keymap"}));
+        const std::vector<uint8_t> factory = HexBytes(Ctl({"dump", "default-keymap"}));
         const std::vector<uint8_t> map = KeyMap(0);
         for (std::size_t p = 0; p + 2 < factory.size() && p + 2 < map.size(); p += 3)
             if (std::equal(own.begin(), own.end(), factory.begin() + static_cast<std::ptrdiff_t>(p)))

@@ -214,7 +214,7 @@ protected:
         ASSERT_TRUE(payload);
         LoadArea({"load", "macros"}, *payload);
 
-        const std::vector<uint8_t> factory = Bytes(KeyboardCtl({"dump", "default-keymap"}));
+        const std::vector<uint8_t> factory = HexBytes(KeyboardCtl({"dump", "default-keymap"}));
         for (int slot = 0; slot < 3; ++slot) {
             std::vector<uint8_t> map = factory;
             for (std::size_t p = 0; p + 2 < map.size(); p += 3) {
@@ -249,7 +249,7 @@ protected:
         const std::optional<profiles::ProfileStore> store = profiles::ReadStoreFile(StoreFile(), &error);
         if (!store)
             return "the store file does not load: " + error;
-        const std::vector<uint8_t> defaultBytes = Bytes(KeyboardCtl({"dump", "default-keymap"}));
+        const std::vector<uint8_t> defaultBytes = HexBytes(KeyboardCtl({"dump", "default-keymap"}));
         keys::KeyMapBlock defaultMap{};
         if (defaultBytes.size() < defaultMap.size())
             return "the keyboard gave no default key map";
@@ -263,7 +263,8 @@ protected:
             const std::span<const keys::KeyRecord, keys::kRecordsPerBlock> block(
                 store->Image()->records.data() + slot * keys::kRecordsPerBlock, keys::kRecordsPerBlock);
             const keys::KeyMapBlock expected = keys::EncodeKeyMap(block, defaultMap, macroIds);
-            const std::vector<uint8_t> held = Bytes(KeyboardCtl({"dump", "keymap", QString::number(slot)}));
+            const std::vector<uint8_t> held =
+                HexBytes(KeyboardCtl({"dump", "keymap", QString::number(slot)}));
             for (std::size_t p = 0; p < keys::kKeyMapEntries; ++p) {
                 const std::size_t at = 3 * p;
                 const std::vector<uint8_t> want(expected.begin() + at, expected.begin() + at + 3);
@@ -276,7 +277,7 @@ protected:
             }
         }
 
-        const std::vector<uint8_t> area = Bytes(KeyboardCtl({"dump", "macros"}));
+        const std::vector<uint8_t> area = HexBytes(KeyboardCtl({"dump", "macros"}));
         const language::LanguageFileTexts texts(m_program / "Lang0409.ini");
         const std::vector<macros::MacroRecord> held = macros::DecodeMacros(area, texts);
         const bool namesHeld = area.size() > 7 && (area[6] | area[7] << 8) != 0;

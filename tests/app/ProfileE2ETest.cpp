@@ -26,7 +26,7 @@ protected:
     // Byte offset of slot 0's lighting record.
     int RecordByte(int offset)
     {
-        const std::vector<uint8_t> params = Bytes(KeyboardCtl({"dump", "params"}));
+        const std::vector<uint8_t> params = HexBytes(KeyboardCtl({"dump", "params"}));
         return params.size() > static_cast<std::size_t>(offset) ? params[static_cast<std::size_t>(offset)]
                                                                 : -1;
     }
@@ -43,7 +43,7 @@ protected:
     // Every slot of the keyboard gets a map in which two letters trade places.
     std::vector<uint8_t> LoadSwappedKeyMaps()
     {
-        std::vector<uint8_t> map = Bytes(KeyboardCtl({"dump", "default-keymap"}));
+        std::vector<uint8_t> map = HexBytes(KeyboardCtl({"dump", "default-keymap"}));
         std::size_t a = 0, b = 0;
         for (std::size_t p = 0; p + 2 < map.size(); p += 3) {
             if (map[p] == 0x02 && map[p + 1] == 0x02 && map[p + 2] == 0x04)
@@ -83,7 +83,7 @@ TEST_F(ProfileE2E, DefaultAsksAndResetsTheActiveSlotOnly)
 {
     ASSERT_TRUE(StartKeyboard());
     const std::vector<uint8_t> swapped = LoadSwappedKeyMaps();
-    const std::vector<uint8_t> factory = Bytes(KeyboardCtl({"dump", "default-keymap"}));
+    const std::vector<uint8_t> factory = HexBytes(KeyboardCtl({"dump", "default-keymap"}));
     ASSERT_NE(swapped, factory);
     m_env.insert("TARVELON_PROMPT_ANSWERS", "no,yes");
     QProcess* program = Start({});
@@ -141,14 +141,14 @@ TEST_F(ProfileE2E, LightingPanelWritesTheSlotsRecord)
     Wheel(program, kModeList, 5);
     EXPECT_TRUE(WaitFor([&] { return RecordByte(0) != mode; })) << "a wheel step chooses the next mode";
 
-    const std::vector<uint8_t> params = Bytes(KeyboardCtl({"dump", "params"}));
+    const std::vector<uint8_t> params = HexBytes(KeyboardCtl({"dump", "params"}));
     Click(program, kLightingSwitch);
     const fs::path flags = m_root / "data" / "Nivora-X1" / "wskb.ini";
     EXPECT_TRUE(WaitFor([&] {
         return tarvelon::platform::ReadProfileString(flags, "KEYCOLOR", "Profile0", "", 260) == "0";
     }));
     EXPECT_TRUE(WaitFor([&] { return Query(program, kQueryControlCentre + kModeList) == -1; }));
-    EXPECT_EQ(Bytes(KeyboardCtl({"dump", "params"})), params) << "switching off sends nothing";
+    EXPECT_EQ(HexBytes(KeyboardCtl({"dump", "params"})), params) << "switching off sends nothing";
 
     EXPECT_EQ(Finish(Start({"/Kill"})), 0);
     EXPECT_EQ(Finish(program), 0);
@@ -172,7 +172,7 @@ TEST_F(ProfileE2E, Mode5PaintsAClickedKey)
     Click(program, kKeyA);
     // The template's user light mode 0 paints with 0, 255, 170.
     EXPECT_TRUE(WaitFor([&] {
-        const std::vector<uint8_t> bank = Bytes(KeyboardCtl({"dump", "colours", "0"}));
+        const std::vector<uint8_t> bank = HexBytes(KeyboardCtl({"dump", "colours", "0"}));
         return bank.size() > 185 && bank[183] == 0 && bank[184] == 255 && bank[185] == 170;
     }));
     const fs::path userd = m_root / "data" / "Nivora-X1" / "UserDengColor_0.userd";

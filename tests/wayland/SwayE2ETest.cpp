@@ -1,6 +1,7 @@
 // The real program as a native Wayland client under sway's headless backend,
 // against the virtual keyboard: the key editor opens beside the clicked key
 // and what is captured there reaches the keyboard at Apply.
+#include "HexBytes.h"
 #include "ProgramFixture.h"
 
 #include <array>
@@ -29,18 +30,6 @@ constexpr uint8_t kUsageB = 0x05;
 // The output of the headless compositor.
 constexpr int kScreenWidth = 1600;
 constexpr int kScreenHeight = 900;
-
-std::vector<uint8_t> Bytes(const std::string& hex)
-{
-    std::vector<uint8_t> bytes;
-    std::string digits;
-    for (char c : hex)
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
 
 class SwayE2E : public ProgramFixture
 {
@@ -177,7 +166,7 @@ protected:
 
     int KeyboardSlot()
     {
-        const std::vector<uint8_t> info = Bytes(KeyboardCtl({"dump", "info"}));
+        const std::vector<uint8_t> info = HexBytes(KeyboardCtl({"dump", "info"}));
         return info.size() > 10 ? info[10] : -1;
     }
 
@@ -219,8 +208,8 @@ TEST_F(SwayE2E, TheKeyEditorOpensBesideItsKeyAndItsKeyReachesTheKeyboard)
     ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryApplyEnabled) == 0; }, 30s));
 
     // A's place in slot 0 of the keyboard's key map now sends B.
-    const std::vector<uint8_t> factory = Bytes(KeyboardCtl({"dump", "default-keymap"}));
-    const std::vector<uint8_t> map = Bytes(KeyboardCtl({"dump", "keymap", "0"}));
+    const std::vector<uint8_t> factory = HexBytes(KeyboardCtl({"dump", "default-keymap"}));
+    const std::vector<uint8_t> map = HexBytes(KeyboardCtl({"dump", "keymap", "0"}));
     std::size_t a = std::string::npos;
     for (std::size_t p = 0; p + 2 < factory.size() && a == std::string::npos; p += 3)
         if (factory[p] == 0x02 && factory[p + 1] == 0x02 && factory[p + 2] == kUsageA)
