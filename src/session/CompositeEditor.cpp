@@ -96,7 +96,7 @@ bool CompositeEditor::Open(int blockOffset, uint16_t recordIndex, int buttonId)
     m_blockOffset = blockOffset;
     m_recordIndex = recordIndex;
     m_buttonId = buttonId;
-    m_macroEdit = buttonId == kMacroEditGKeyButton;
+    m_macroEdit = buttonId == ids::ID_G9;
     m_capturedKey = 0;
     m_keyName.clear();
     m_mouseMode = false;
@@ -484,8 +484,8 @@ std::vector<ControlText> CompositeEditor::CaptionTexts() const
 {
     const language::TextLookup& texts = m_services.texts;
     std::vector<ControlText> captions{
-        {1130, texts.Text("MACRO_CYCLES")},
-        {1133, texts.Text("RECORD_DELAY")},
+        {ids::kMacroPlayCountLabel, texts.Text("MACRO_CYCLES")},
+        {ids::kMacroRecordDelayLabel, texts.Text("RECORD_DELAY")},
         {kKeyboardModeLabel, texts.Text("IDS_MACRO_KB_KEY")},
         {kMouseModeLabel, texts.Text("IDS_MACRO_MOU_KEY")},
         {kHintKey, texts.Text("SINGLE_STATIC")},
@@ -503,16 +503,16 @@ std::vector<ControlText> CompositeEditor::CaptionTexts() const
     }
     const std::initializer_list<ControlText> rest{
         {kPageMacro, texts.Text("MACRO_SETTING")},
-        {1020, texts.Text("A_RECORD")},
+        {ids::kMacroRecordId, texts.Text("A_RECORD")},
         {kOk, texts.Text("MACRO_OK")},
         {kCancel, texts.Text("MACRO_CANCLE")},
         {kApply, texts.Text("MACRO_APPLY")},
-        {1023, texts.Text("A_TOP")},
-        {1024, texts.Text("A_UP")},
-        {1025, texts.Text("A_DOWN")},
-        {1026, texts.Text("A_BOTTOM")},
-        {1022, texts.Text("A_CLEAR")},
-        {1021, texts.Text("A_DELETE")},
+        {ids::kMacroTopId, texts.Text("A_TOP")},
+        {ids::kMacroUpId, texts.Text("A_UP")},
+        {ids::kMacroDownId, texts.Text("A_DOWN")},
+        {ids::kMacroBottomId, texts.Text("A_BOTTOM")},
+        {ids::kMacroClearId, texts.Text("A_CLEAR")},
+        {ids::kMacroDeleteActionId, texts.Text("A_DELETE")},
     };
     captions.insert(captions.end(), rest.begin(), rest.end());
     return captions;

@@ -146,7 +146,7 @@ TEST(LightingPanel, ColourPositionsFollowTheGridOrder)
         EXPECT_EQ(kKeyColourPositions[i].button, session::kGridButtons[i].id) << i;
     for (std::size_t i = 0; i < session::kGKeyButtons.size(); ++i)
         EXPECT_EQ(kKeyColourPositions[104 + i].button, session::kGKeyButtons[i]);
-    EXPECT_EQ(ColourPositionOf(session::kFnButton), 105);
+    EXPECT_EQ(ColourPositionOf(ids::ID_FN), 105);
     EXPECT_EQ(ColourPositionOf(1087), 199);
     for (int id : session::kFlipOnlyButtons)
         EXPECT_EQ(ColourPositionOf(id), kNoKeyPosition) << id << " stands for no key";

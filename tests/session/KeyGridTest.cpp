@@ -159,7 +159,7 @@ TEST_F(KeyGridTest, ClickTargets)
         {1143, 0, GridTarget{.buttonId = 1143, .recordIndex = 264, .macroEditMode = true}},
         {1143, 1, GridTarget{.buttonId = 1143, .recordIndex = 273, .macroEditMode = true}},
         // The macro editor button opens G9's editor, in mark mode too.
-        {kMacroEditorButton, 0,
+        {ids::ID_MACRO_EDIT, 0,
          GridTarget{.buttonId = 1143, .recordIndex = 264, .macroEditMode = true, .markable = false}},
         {kButtonA, 1, GridTarget{.buttonId = kButtonA, .recordIndex = kRecordA}},
         {1091, 0, GridTarget{.buttonId = 1091, .recordIndex = 0xB7}}, // Print Screen 0x137
@@ -167,7 +167,7 @@ TEST_F(KeyGridTest, ClickTargets)
         {1016, 0, std::nullopt},
         {1018, 0, std::nullopt},
         {1021, 0, std::nullopt},
-        {kFnButton, 0, std::nullopt},
+        {ids::ID_FN, 0, std::nullopt},
         {999, 0, std::nullopt},
     };
     for (const Case& c : cases) {
