@@ -349,27 +349,24 @@ void CompositeEditor::SetMouseMode(bool mouse)
 
 void CompositeEditor::SelectMouse(int entry)
 {
-    if (!IsOpen() || entry < 0 || entry >= static_cast<int>(kMouseFunctionKeys.size()))
-        return;
-    m_mouseSelection = entry;
-    SetChanged(true);
-    Notify();
+    Select(m_mouseSelection, entry, static_cast<int>(kMouseFunctionKeys.size()));
 }
 
 void CompositeEditor::SelectMedia(int entry)
 {
-    if (!IsOpen() || entry < 0 || entry >= static_cast<int>(keys::kMediaCount))
-        return;
-    m_mediaSelection = entry;
-    SetChanged(true);
-    Notify();
+    Select(m_mediaSelection, entry, static_cast<int>(keys::kMediaCount));
 }
 
 void CompositeEditor::SelectFunction(int entry)
 {
-    if (!IsOpen() || entry < 0 || entry >= static_cast<int>(keys::kFunctionCount))
+    Select(m_functionSelection, entry, static_cast<int>(keys::kFunctionCount));
+}
+
+void CompositeEditor::Select(int& selection, int entry, int count)
+{
+    if (!IsOpen() || entry < 0 || entry >= count)
         return;
-    m_functionSelection = entry;
+    selection = entry;
     SetChanged(true);
     Notify();
 }

@@ -188,6 +188,8 @@ private:
     // It edits the active slot's records: no switch, undo or redo while open.
     bool RefusesSwitch() const override { return true; }
     void Capture(uint16_t key);
+    // Sets one of the combo box selections to `entry` when it is one of its `count` entries.
+    void Select(int& selection, int entry, int count);
     void SetChanged(bool changed);
     void Notify();
     int Block() const;
