@@ -7,6 +7,9 @@
 
 namespace tarvelon::ids {
 
+// The dialog's number in the skin files.
+inline constexpr int kCompositeDialogId = 134;
+
 // The macro page.
 enum MacroPageId : int {
     kMacroAddId = 1017,
