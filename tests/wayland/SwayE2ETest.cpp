@@ -2,6 +2,7 @@
 // against the virtual keyboard: the key editor opens beside the clicked key
 // and what is captured there reaches the keyboard at Apply.
 #include "ProgramFixture.h"
+#include "ids/MainWindowIds.h"
 
 #include <array>
 #include <unistd.h>
@@ -18,8 +19,8 @@ namespace tarvelon::testing {
 namespace {
 
 // Main window.
-constexpr int kApply = 1006;
-constexpr int kKeyA = 1058;
+constexpr int kApply = tarvelon::ids::ID_APPLY;
+constexpr int kKeyA = tarvelon::ids::GridButtonOfKey(0x01E);
 // Key editor.
 constexpr int kEditorOk = 1;
 // The evdev code of B, and what B sends on the keyboard.
