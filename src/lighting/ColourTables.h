@@ -70,7 +70,7 @@ struct KeyColourPosition
 };
 
 // The 104 key buttons in the grid's order, then G1-G9, then Fn. The right
-// Windows key (1087) sits at 199, outside every bank; G6-G9 have no key.
+// Windows key sits at 199, outside every bank; G6-G9 have no key.
 inline constexpr std::array<KeyColourPosition, 114> kKeyColourPositions{{
     {1058, 61},
     {1075, 86},
@@ -201,7 +201,7 @@ constexpr int ColourPositionOf(int button)
     return kNoKeyPosition;
 }
 
-// The text a colour number box (1208-1210) keeps: digits only, at most 255.
+// The text a colour number box keeps: digits only, at most 255.
 // An empty box stays empty; non-digits are dropped.
 std::string ClampColourText(std::string_view text);
 

@@ -1,4 +1,4 @@
-// The profile manager (dialog 131 on Skins/Profile.ini): binds its list and
+// The profile manager (Skins/Profile.ini): binds its list and
 // buttons by id to the profile manager's model and shows what it holds.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The firmware update dialog (dialog 149 on Skins/UpdateDlg.ini): binds its
+// The firmware update dialog (Skins/UpdateDlg.ini): binds its
 // text, combo box and buttons by id to the update model.
 #pragma once
 
