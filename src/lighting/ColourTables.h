@@ -2,6 +2,7 @@
 // on-screen keyboard lives in the keyboard's colour memory.
 #pragma once
 
+#include "ids/MainWindowIds.h"
 #include "profiles/UserDataIni.h"
 
 #include <array>
@@ -21,7 +22,7 @@ struct NamedColour
 
 inline constexpr uint32_t kWhite = PackColor(255, 255, 255);
 
-// Colour list A (mode 3, control 1223): the index is the record's byte 10.
+// Colour list A (mode 3): the index is the record's byte 10.
 inline constexpr std::array<NamedColour, 7> kColourListA{{
     {"white", kWhite},
     {"magenta", PackColor(255, 0, 255)},
@@ -32,7 +33,7 @@ inline constexpr std::array<NamedColour, 7> kColourListA{{
     {"green", PackColor(0, 255, 0)},
 }};
 
-// Colour list B (mode 5, controls 1224-1229): the index is the light colour byte.
+// Colour list B (mode 5): the index is the light colour byte.
 inline constexpr std::array<NamedColour, 8> kColourListB{{
     {"black", PackColor(0, 0, 0)},
     {"white", kWhite},
@@ -52,10 +53,10 @@ struct ChoicePicture
     const char* chosen;
 };
 inline constexpr std::array<ChoicePicture, 4> kColourChoicePictures{{
-    {1194, "hong.bmp", "hongok.bmp"},
-    {1195, "huang.bmp", "huangok.bmp"},
-    {1196, "lv.bmp", "lvok.bmp"},
-    {1197, "lan.bmp", "lanok.bmp"},
+    {ids::kChoiceRed, "hong.bmp", "hongok.bmp"},
+    {ids::kChoiceYellow, "huang.bmp", "huangok.bmp"},
+    {ids::kChoiceGreen, "lv.bmp", "lvok.bmp"},
+    {ids::kChoiceBlue, "lan.bmp", "lanok.bmp"},
 }};
 
 // A colour position of 160 or more has no place in a slot's colour table.
@@ -69,7 +70,7 @@ struct KeyColourPosition
 };
 
 // The 104 key buttons in the grid's order, then G1-G9, then Fn. The right
-// Windows key (1087) sits at 199, outside every bank; G6-G9 have no key.
+// Windows key sits at 199, outside every bank; G6-G9 have no key.
 inline constexpr std::array<KeyColourPosition, 114> kKeyColourPositions{{
     {1058, 61},
     {1075, 86},
@@ -200,7 +201,7 @@ constexpr int ColourPositionOf(int button)
     return kNoKeyPosition;
 }
 
-// The text a colour number box (1208-1210) keeps: digits only, at most 255.
+// The text a colour number box keeps: digits only, at most 255.
 // An empty box stays empty; non-digits are dropped.
 std::string ClampColourText(std::string_view text);
 

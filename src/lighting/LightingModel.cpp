@@ -1,6 +1,7 @@
 #include "lighting/LightingModel.h"
 
 #include "device/DeviceLink.h"
+#include "ids/MainWindowIds.h"
 #include "lighting/ColourTables.h"
 #include "lighting/ModeTable.h"
 #include "platform/FileIo.h"
@@ -11,8 +12,7 @@ namespace tarvelon::lighting {
 
 namespace {
 
-constexpr std::array<int, 4> kNoKeyGButtons{1140, 1141, 1142, 1143};
-constexpr int kFnButton = 1174;
+constexpr std::array<int, 4> kNoKeyGButtons{ids::ID_G6, ids::ID_G7, ids::ID_G8, ids::ID_G9};
 
 // The lighting defaults: mode 2, brightness 4, speed 2, direction 0, bytes
 // 4-9 = 7 (multicolour), report rate 0, user light mode 0.
@@ -213,7 +213,7 @@ KeyClick LightingModel::ClickKey(int button)
     if (std::find(kNoKeyGButtons.begin(), kNoKeyGButtons.end(), button) != kNoKeyGButtons.end())
         return KeyClick::OpenEditor;
     if (!m_vars.perKeyMode)
-        return button == kFnButton ? KeyClick::Ignored : KeyClick::OpenEditor;
+        return button == ids::ID_FN ? KeyClick::Ignored : KeyClick::OpenEditor;
     return PaintKey(button) ? KeyClick::Painted : KeyClick::Ignored;
 }
 

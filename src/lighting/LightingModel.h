@@ -56,12 +56,12 @@ public:
 
     // --- the panel's handlers ---
     void ChooseMode(int position);
-    // UM_SLIDER from 1178 or 1179; sends only a change.
+    // UM_SLIDER from the brightness or speed slider; sends only a change.
     void OnSlider(int slider, int position);
-    void ClickDirection(int picture);             // 1149 or 1150
-    void ClickReportRate(int button);             // 1147, 1168-1170
-    void ChooseEffectColour(uint32_t colour);     // 1152 or 1155
-    void ToggleColourful();                       // 1156 or 1175
+    void ClickDirection(int picture);             // kDirectionOut or kDirectionIn
+    void ClickReportRate(int button);             // one of kReportRateButtons
+    void ChooseEffectColour(uint32_t colour);     // the shown effect colour button
+    void ToggleColourful();                       // the shown multicolour picture
     void ChooseStaticColour(int index);           // list A, 0-6
     void ChooseLightColour(int group, int index); // list B of group 1-6, 0-7
     void ChooseColourChoice(int choice);          // 0 red, 1 yellow, 2 green, 3 blue

@@ -3,6 +3,7 @@
 // The view draws a PanelState and nothing else.
 #pragma once
 
+#include "ids/MainWindowIds.h"
 #include "lighting/LightingRecord.h"
 
 #include <array>
@@ -13,40 +14,12 @@
 
 namespace tarvelon::lighting {
 
-// Control ids of the panel.
-enum PanelControl : int {
-    kModeList = 1146,
-    kReportRate1 = 1147,
-    kDirectionLabel = 1148,
-    kDirectionOut = 1149, // "kuosan": direction 255
-    kDirectionIn = 1150,  // "julong": direction 0
-    kColourLabel16 = 1151,
-    kColourButton16 = 1152,
-    kColourLabel10 = 1154,
-    kColourButton10 = 1155,
-    kColourful10 = 1156,
-    kSpeedLabel = 1166,
-    kLightingSwitch = 1167,
-    kReportRate2 = 1168,
-    kReportRate3 = 1169,
-    kReportRate4 = 1170,
-    kSwitchLabel = 1171,
-    kBrightnessLabel = 1172,
-    kColourfulLabel10 = 1173,
-    kColourful16 = 1175,
-    kColourfulLabel16 = 1176,
-    kBrightnessSlider = 1178,
-    kSpeedSlider = 1179,
-    kUserModeList = 1198,
-    kReportRateLabel = 1204,
-    kStaticColourList = 1223,
-    kLightColourList1 = 1224, // to 1229
-};
+// The panel's controls by name.
+using enum ids::LightingPanelId;
+using ids::kLightColourLabels;
+using ids::kLightColourLists;
+using ids::kReportRateButtons;
 
-inline constexpr std::array<int, 4> kReportRateButtons{kReportRate1, kReportRate2, kReportRate3,
-                                                       kReportRate4};
-inline constexpr std::array<int, 6> kLightColourLists{1224, 1225, 1226, 1227, 1228, 1229};
-inline constexpr std::array<int, 6> kLightColourLabels{1199, 1200, 1201, 1202, 1203, 1205};
 inline constexpr int kSliderMax = 4;
 
 // The selected slot's lighting as the panel knows it.

@@ -14,8 +14,8 @@ enum class ModeGroup : uint8_t {
     None,
     ColourList,   // mode 3: colour list A with its label
     LightColours, // mode 5: the six light-colour lists with their labels
-    EffectColour, // mode 10: colour button 1155 and the multicolour picture 1156
-    FreeColour,   // mode 16: colour button 1152 and the multicolour picture 1175
+    EffectColour, // mode 10: kColourButton10 and kColourful10
+    FreeColour,   // mode 16: kColourButton16 and kColourful16
     ColourChoice, // mode 17: the four colour pictures
     Direction,    // mode 18: the two direction pictures
 };

@@ -22,9 +22,9 @@ platform::FileDialogs::Options BackupDialogOptions(bool askOverwrite)
 
 std::vector<ButtonMenuItem> ButtonMenuItems(const language::TextLookup& texts)
 {
-    return {{kCommandRestore, texts.Text("MENU_1")},
-            {kCommandBackup, texts.Text("MENU_2")},
-            {kCommandUpdateDialog, texts.Text("MENU_UPDATE")}};
+    return {{ids::ID_MENU_RESTORE, texts.Text("MENU_1")},
+            {ids::ID_MENU_BACKUP, texts.Text("MENU_2")},
+            {ids::ID_UPDATE_DIALOG, texts.Text("MENU_UPDATE")}};
 }
 
 platform::FileDialogs::Options BackupSaveOptions()

@@ -3,6 +3,7 @@
 // widget: the view shows the menu and routes the chosen command here.
 #pragma once
 
+#include "ids/MainWindowIds.h"
 #include "platform/Prompts.h"
 
 #include <string>
@@ -15,11 +16,6 @@ class TextLookup;
 namespace tarvelon::session {
 
 class KeyboardSession;
-
-// Commands of the main window's button menu (1139).
-inline constexpr int kCommandRestore = 32776;
-inline constexpr int kCommandBackup = 32777;
-inline constexpr int kCommandUpdateDialog = 32780;
 
 struct ButtonMenuItem
 {

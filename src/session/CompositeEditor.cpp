@@ -96,7 +96,7 @@ bool CompositeEditor::Open(int blockOffset, uint16_t recordIndex, int buttonId)
     m_blockOffset = blockOffset;
     m_recordIndex = recordIndex;
     m_buttonId = buttonId;
-    m_macroEdit = buttonId == kMacroEditGKeyButton;
+    m_macroEdit = buttonId == ids::ID_G9;
     m_capturedKey = 0;
     m_keyName.clear();
     m_mouseMode = false;
@@ -349,27 +349,24 @@ void CompositeEditor::SetMouseMode(bool mouse)
 
 void CompositeEditor::SelectMouse(int entry)
 {
-    if (!IsOpen() || entry < 0 || entry >= static_cast<int>(kMouseFunctionKeys.size()))
-        return;
-    m_mouseSelection = entry;
-    SetChanged(true);
-    Notify();
+    Select(m_mouseSelection, entry, static_cast<int>(kMouseFunctionKeys.size()));
 }
 
 void CompositeEditor::SelectMedia(int entry)
 {
-    if (!IsOpen() || entry < 0 || entry >= static_cast<int>(keys::kMediaCount))
-        return;
-    m_mediaSelection = entry;
-    SetChanged(true);
-    Notify();
+    Select(m_mediaSelection, entry, static_cast<int>(keys::kMediaCount));
 }
 
 void CompositeEditor::SelectFunction(int entry)
 {
-    if (!IsOpen() || entry < 0 || entry >= static_cast<int>(keys::kFunctionCount))
+    Select(m_functionSelection, entry, static_cast<int>(keys::kFunctionCount));
+}
+
+void CompositeEditor::Select(int& selection, int entry, int count)
+{
+    if (!IsOpen() || entry < 0 || entry >= count)
         return;
-    m_functionSelection = entry;
+    selection = entry;
     SetChanged(true);
     Notify();
 }
@@ -484,8 +481,8 @@ std::vector<ControlText> CompositeEditor::CaptionTexts() const
 {
     const language::TextLookup& texts = m_services.texts;
     std::vector<ControlText> captions{
-        {1130, texts.Text("MACRO_CYCLES")},
-        {1133, texts.Text("RECORD_DELAY")},
+        {ids::kMacroPlayCountLabel, texts.Text("MACRO_CYCLES")},
+        {ids::kMacroRecordDelayLabel, texts.Text("RECORD_DELAY")},
         {kKeyboardModeLabel, texts.Text("IDS_MACRO_KB_KEY")},
         {kMouseModeLabel, texts.Text("IDS_MACRO_MOU_KEY")},
         {kHintKey, texts.Text("SINGLE_STATIC")},
@@ -503,16 +500,16 @@ std::vector<ControlText> CompositeEditor::CaptionTexts() const
     }
     const std::initializer_list<ControlText> rest{
         {kPageMacro, texts.Text("MACRO_SETTING")},
-        {1020, texts.Text("A_RECORD")},
+        {ids::kMacroRecordId, texts.Text("A_RECORD")},
         {kOk, texts.Text("MACRO_OK")},
         {kCancel, texts.Text("MACRO_CANCLE")},
         {kApply, texts.Text("MACRO_APPLY")},
-        {1023, texts.Text("A_TOP")},
-        {1024, texts.Text("A_UP")},
-        {1025, texts.Text("A_DOWN")},
-        {1026, texts.Text("A_BOTTOM")},
-        {1022, texts.Text("A_CLEAR")},
-        {1021, texts.Text("A_DELETE")},
+        {ids::kMacroTopId, texts.Text("A_TOP")},
+        {ids::kMacroUpId, texts.Text("A_UP")},
+        {ids::kMacroDownId, texts.Text("A_DOWN")},
+        {ids::kMacroBottomId, texts.Text("A_BOTTOM")},
+        {ids::kMacroClearId, texts.Text("A_CLEAR")},
+        {ids::kMacroDeleteActionId, texts.Text("A_DELETE")},
     };
     captions.insert(captions.end(), rest.begin(), rest.end());
     return captions;

@@ -6,6 +6,7 @@
 // this model and paints what View() returns.
 #pragma once
 
+#include "ids/CompositeIds.h"
 #include "keys/KeyRecord.h"
 #include "keys/KeyStroke.h"
 #include "session/SwitchBlock.h"
@@ -27,35 +28,7 @@ class MacroPage;
 class StoreAccess;
 
 // Control ids of the editor's dialog.
-namespace composite {
-inline constexpr int kOk = 1;
-inline constexpr int kCancel = 2;
-inline constexpr int kApply = 1015;
-inline constexpr int kPageKey = 1028;
-inline constexpr int kPageMacro = 1029;
-inline constexpr int kPageMedia = 1030;
-inline constexpr int kPageFunction = 1031;
-inline constexpr int kClear = 1032;
-inline constexpr int kMask = 1033;
-inline constexpr int kKeyName = 1127;
-inline constexpr int kMediaCombo = 1128;
-inline constexpr int kFunctionCombo = 1129;
-inline constexpr int kTitle = 1131;
-inline constexpr int kOsk = 1132;
-inline constexpr int kKeyboardModeLabel = 1134;
-inline constexpr int kMouseModeLabel = 1135;
-inline constexpr int kKeyboardMode = 1185;
-inline constexpr int kMouseMode = 1186;
-inline constexpr int kMouseCombo = 1187;
-inline constexpr int kHintTitle = 1199;
-inline constexpr int kHintMacro = 1200;
-inline constexpr int kHintKey = 1201;
-inline constexpr int kHintMedia = 1202;
-inline constexpr int kHintFunction = 1203;
-// The macro page: shown and hidden together; the macro editor enables them.
-inline constexpr std::array<int, 15> kMacroPageControls{1126, 1019, 1017, 1018, 1020, 1021, 1022, 1023,
-                                                        1024, 1025, 1026, 1027, 1125, 1130, 1133};
-} // namespace composite
+namespace composite = ids::composite;
 
 // The mouse functions of the mouse combo box, entries 0-4.
 inline constexpr std::array<uint16_t, 5> kMouseFunctionKeys{0x171, 0x172, 0x173, 0x161, 0x162};
@@ -76,10 +49,10 @@ struct CompositeView
     CompositePage page = CompositePage::SingleKey;
     int pressedPageButton = composite::kPageKey; // drawn pressed
     bool macroPageVisible = false;               // the controls of kMacroPageControls
-    std::string keyNameText{};                   // the key-name field 1127
-    int mouseSelection = 0;                      // 1187, entry 0-4
-    int mediaSelection = 0;                      // 1128, entry 0-17
-    int functionSelection = 0;                   // 1129, entry 0-10
+    std::string keyNameText{};                   // the key-name field
+    int mouseSelection = 0;                      // entry 0-4
+    int mediaSelection = 0;                      // entry 0-17
+    int functionSelection = 0;                   // entry 0-10
     // OK, Cancel, Apply, the page buttons, Clear, the title, the on-screen
     // keyboard button, the single-key controls, the two combo boxes and the
     // hint labels.
@@ -139,7 +112,7 @@ public:
     explicit CompositeEditor(Services services);
 
     // Opens on record `recordIndex` of block active slot + `blockOffset`;
-    // macro-edit mode when `buttonId` is 1143. Loads the macro page, reads the
+    // macro-edit mode when `buttonId` is G9. Loads the macro page, reads the
     // record and shows its page. False (nothing changes) when already open.
     bool Open(int blockOffset, uint16_t recordIndex, int buttonId);
 
@@ -215,6 +188,8 @@ private:
     // It edits the active slot's records: no switch, undo or redo while open.
     bool RefusesSwitch() const override { return true; }
     void Capture(uint16_t key);
+    // Sets one of the combo box selections to `entry` when it is one of its `count` entries.
+    void Select(int& selection, int entry, int count);
     void SetChanged(bool changed);
     void Notify();
     int Block() const;

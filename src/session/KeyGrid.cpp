@@ -137,8 +137,8 @@ GridLook ShownLook(const GridButtonState& button, bool markMode, bool selected)
 
 std::optional<GridTarget> GridTargetOf(int buttonId, int bank)
 {
-    if (buttonId == kMacroEditorButton) {
-        GridTarget target = *GridTargetOf(kMacroEditGKeyButton, bank);
+    if (buttonId == ids::ID_MACRO_EDIT) {
+        GridTarget target = *GridTargetOf(ids::ID_G9, bank);
         target.markable = false;
         return target;
     }
@@ -146,7 +146,7 @@ std::optional<GridTarget> GridTargetOf(int buttonId, int bank)
         if (kGKeyButtons[j] == buttonId)
             return GridTarget{.buttonId = buttonId,
                               .recordIndex = GKeyRecord(static_cast<int>(j), bank),
-                              .macroEditMode = buttonId == kMacroEditGKeyButton};
+                              .macroEditMode = buttonId == ids::ID_G9};
     }
     for (const GridButton& button : kGridButtons) {
         if (button.id == buttonId)

@@ -4,6 +4,7 @@
 // and the language; the main window paints what they return.
 #pragma once
 
+#include "ids/MainWindowIds.h"
 #include "keys/KeyRecord.h"
 #include "macros/MacroRecord.h"
 
@@ -21,11 +22,6 @@ class TextLookup;
 }
 
 namespace tarvelon::session {
-
-// The main window's macro editor button: opens the editor as G9 (1143) would.
-inline constexpr int kMacroEditorButton = 1007;
-// The G-key button whose click opens the editor in macro-edit mode.
-inline constexpr int kMacroEditGKeyButton = 1143;
 
 enum class GridLook {
     Normal,   // the key does what it does by default
@@ -51,7 +47,7 @@ struct GridButtonState
 // What a click on a grid button edits.
 struct GridTarget
 {
-    int buttonId = 0; // the button the editor belongs to (1143 for the macro editor button)
+    int buttonId = 0; // the button the editor belongs to (G9 for the macro editor button)
     uint16_t recordIndex = 0;
     bool macroEditMode = false;
     // False for the macro editor button, which opens the editor even in mark mode.
@@ -83,7 +79,7 @@ std::vector<GridButtonState> ComputeGrid(const profiles::ProfileStore& store, in
 GridLook ShownLook(const GridButtonState& button, bool markMode, bool selected);
 
 // The record a click on `buttonId` edits. Nothing for the buttons without a
-// key (1016-1021), Fn (1174) and ids outside the grid.
+// key, Fn and ids outside the grid.
 std::optional<GridTarget> GridTargetOf(int buttonId, int bank);
 
 // Inverts the mark word of the key's own record in `slot` (0 becomes 1,

@@ -5,6 +5,7 @@
 // and forwards clicks, edits and key events.
 #pragma once
 
+#include "ids/CompositeIds.h"
 #include "keys/KeyStroke.h"
 #include "macros/MacroRecord.h"
 #include "session/MacroPage.h"
@@ -32,20 +33,8 @@ namespace tarvelon::session {
 
 class StoreAccess;
 
-// Control ids of the macro page (dialog template 134).
-inline constexpr int kMacroAddId = 1017;
-inline constexpr int kMacroDeleteId = 1018;
-inline constexpr int kMacroActionListId = 1019;
-inline constexpr int kMacroRecordId = 1020;
-inline constexpr int kMacroDeleteActionId = 1021;
-inline constexpr int kMacroClearId = 1022;
-inline constexpr int kMacroTopId = 1023;
-inline constexpr int kMacroUpId = 1024;
-inline constexpr int kMacroDownId = 1025;
-inline constexpr int kMacroBottomId = 1026;
-inline constexpr int kMacroRecordDelayId = 1027;
-inline constexpr int kMacroPlayCountId = 1125;
-inline constexpr int kMacroListId = 1126;
+// Control ids of the macro page.
+using enum ids::MacroPageId;
 
 // Columns of the action list.
 inline constexpr int kMacroKeyColumn = 0;
@@ -138,7 +127,7 @@ public:
     // Selects another macro; the one shown so far keeps its edits. False
     // while recording or for an index outside the list.
     bool SelectMacro(int index);
-    // Adds a macro with a generated name (1017). False at the 100-macro limit
+    // Adds a macro with a generated name. False at the 100-macro limit
     // (after the "MACRO_ERR_MAX" box) and while recording.
     bool AddMacro();
     // The text of the list's edit part as the user types it, at every change.
@@ -153,7 +142,7 @@ public:
     // another macro's name); with an empty list a macro is created. "" while
     // recording (nothing changes).
     std::string RenameMacro(std::string_view text);
-    // Deletes the current macro (1018), after "MACRO_DELETE_CONFIRM_OF_KEYS"
+    // Deletes the current macro, after "MACRO_DELETE_CONFIRM_OF_KEYS"
     // when a stored key plays it. False when nothing was deleted.
     bool DeleteMacro();
 
@@ -174,7 +163,7 @@ public:
     bool MoveAction(MacroMove move);
 
     // --- recording ---
-    // The record button (1020): starts or stops recording. Starting needs a
+    // The record button: starts or stops recording. Starting needs a
     // current macro. Returns Recording().
     bool ToggleRecording();
     // A key event while the page is open. Returns true when the view must
@@ -182,7 +171,7 @@ public:
     // key always pass. Delays are measured between the strokes' timeMs, and
     // from Services::clock at the start, so both must run on one clock.
     bool OnKeyStroke(const keys::KeyStroke& stroke);
-    // The record-delays check box (1027).
+    // The record-delays check box.
     void ToggleRecordDelays();
 
     // --- in-place cell editors ---

@@ -3,17 +3,20 @@
 // real file dialog (the path typed in), the profile manager from its button,
 // and the update dialog from the menu sending the boot report.
 #include "DisplayFixture.h"
+#include "ids/MainWindowIds.h"
+#include "ids/UpdateDialogIds.h"
 #include "platform/IniFile.h"
 
 namespace {
 
 using namespace tarvelon::testing;
+namespace ids = tarvelon::ids;
 
-constexpr int kProfileManagerButton = 1005;
-constexpr int kButtonMenu = 1139;
-constexpr int kCancel = 2;
-constexpr int kUpdateOpen = 1181;
-constexpr int kUpdateStart = 1147;
+constexpr int kProfileManagerButton = ids::ID_PROFILE_MANAGER;
+constexpr int kButtonMenu = ids::ID_BUTTON_MENU;
+constexpr int kCancel = ids::IDCANCEL;
+constexpr int kUpdateOpen = ids::ID_UPDATE_OPEN;
+constexpr int kUpdateStart = ids::ID_UPDATE_START;
 
 // Positions in the button menu.
 constexpr int kMenuRestore = 1;

@@ -10,6 +10,7 @@
 //   TARVELON_CHAOS_SCENARIOS  scripted scenarios run first: all (default), none,
 //                             or names separated by commas
 #include "KeyboardFaultFixture.h"
+#include "ids/UpdateDialogIds.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -21,6 +22,7 @@
 namespace {
 
 using namespace tarvelon::testing;
+namespace ids = tarvelon::ids;
 using Clock = std::chrono::steady_clock;
 
 // The keyboard: 1 KB of macro memory, 80 % full of macros whose names no longer
@@ -28,10 +30,11 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned kCapacityUnits = 8;
 constexpr unsigned kFillPercent = 80;
 
-constexpr int kUpdateCancel = 1180;
-constexpr int kEditorOsk = 1132;
+constexpr int kUpdateCancel = ids::ID_UPDATE_CANCEL;
+constexpr int kEditorOsk = ids::composite::kOsk;
 // Main window controls that end the program or leave for the desktop (help, web pages).
-constexpr int kLeavingMainControls[] = {1121, 1122, 1124, 1219, 1220, 1221};
+constexpr int kLeavingMainControls[] = {ids::ID_WEB_HIDDEN, ids::ID_HELP,  ids::ID_CLOSE,
+                                        ids::ID_WEB_1,      ids::ID_WEB_2, ids::ID_WEB_3};
 
 struct ChaosSettings
 {

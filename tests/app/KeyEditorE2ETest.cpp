@@ -5,6 +5,8 @@
 // name typed without Enter or Tab is kept, and an edit left unapplied is
 // dropped when the user declines to apply it at a profile switch.
 #include "DisplayFixture.h"
+#include "ids/CompositeIds.h"
+#include "ids/MainWindowIds.h"
 #include "platform/IniFile.h"
 
 #include <array>
@@ -14,19 +16,20 @@
 namespace {
 
 using namespace tarvelon::testing;
+namespace ids = tarvelon::ids;
 
 // Main window.
-constexpr int kApply = 1006;
-constexpr int kMacroEdit = 1007;
-constexpr int kProfile2 = 1136;
-constexpr int kKeyA = 1058;
-constexpr int kKeyS = 1059;
+constexpr int kApply = ids::ID_APPLY;
+constexpr int kMacroEdit = ids::ID_MACRO_EDIT;
+constexpr int kProfile2 = ids::ID_PROFILE_2;
+constexpr int kKeyA = ids::GridButtonOfKey(0x01E);
+constexpr int kKeyS = ids::GridButtonOfKey(0x01F);
 // Key editor.
-constexpr int kEditorOk = 1;
-constexpr int kKeyName = 1127;
-constexpr int kMacroAdd = 1017;
-constexpr int kMacroRecord = 1020;
-constexpr int kMacroList = 1126;
+constexpr int kEditorOk = ids::composite::kOk;
+constexpr int kKeyName = ids::composite::kKeyName;
+constexpr int kMacroAdd = ids::kMacroAddId;
+constexpr int kMacroRecord = ids::kMacroRecordId;
+constexpr int kMacroList = ids::kMacroListId;
 
 // Keyboard usages of the keys the tests press.
 constexpr uint8_t kUsageA = 0x04;

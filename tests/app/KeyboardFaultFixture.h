@@ -6,6 +6,8 @@
 #pragma once
 
 #include "DisplayFixture.h"
+#include "ids/CompositeIds.h"
+#include "ids/MainWindowIds.h"
 #include "keys/KeyIds.h"
 #include "keys/KeyMapCodec.h"
 #include "language/LanguageFileTexts.h"
@@ -18,16 +20,16 @@
 namespace tarvelon::testing {
 
 // Main window.
-constexpr int kMainApply = 1006;
-constexpr int kMainMacroEdit = 1007;
-constexpr int kMainProfileManager = 1005;
-constexpr int kMainDefault = 1138;
-constexpr int kMainKeyA = 1058;
-constexpr int kMainKeyP = 1053;
+constexpr int kMainApply = ids::ID_APPLY;
+constexpr int kMainMacroEdit = ids::ID_MACRO_EDIT;
+constexpr int kMainProfileManager = ids::ID_PROFILE_MANAGER;
+constexpr int kMainDefault = ids::ID_PROFILE_DEFAULT;
+constexpr int kMainKeyA = ids::GridButtonOfKey(0x01E);
+constexpr int kMainKeyP = ids::GridButtonOfKey(0x019);
 // Key editor and profile manager.
-constexpr int kDialogOk = 1;
-constexpr int kDialogCancel = 2;
-constexpr int kEditorMacroDelete = 1018;
+constexpr int kDialogOk = ids::IDOK;
+constexpr int kDialogCancel = ids::IDCANCEL;
+constexpr int kEditorMacroDelete = ids::kMacroDeleteId;
 
 // What kQueryMessageBox answers, and the ids of a box's buttons (Qt's standard buttons).
 constexpr int64_t kOkBox = 1;

@@ -3,21 +3,23 @@
 // keyboard's active slot, Default asks before it puts the default key map
 // into the active slot only, and the lighting panel writes the slot's record.
 #include "DisplayFixture.h"
+#include "ids/MainWindowIds.h"
 #include "platform/IniFile.h"
 
 namespace {
 
 using namespace tarvelon::testing;
+namespace ids = tarvelon::ids;
 
-constexpr int kProfile2 = 1136;
-constexpr int kProfile3 = 1137;
-constexpr int kDefault = 1138;
-constexpr int kLightingSwitch = 1167;
-constexpr int kModeList = 1146;
-constexpr int kBrightness = 1178;
-constexpr int kReportRate4 = 1170;
-constexpr int kKeyA = 1058; // colour position 61
-constexpr int kG6 = 1140;
+constexpr int kProfile2 = ids::ID_PROFILE_2;
+constexpr int kProfile3 = ids::ID_PROFILE_3;
+constexpr int kDefault = ids::ID_PROFILE_DEFAULT;
+constexpr int kLightingSwitch = ids::kLightingSwitch;
+constexpr int kModeList = ids::kModeList;
+constexpr int kBrightness = ids::kBrightnessSlider;
+constexpr int kReportRate4 = ids::kReportRate4;
+constexpr int kKeyA = ids::GridButtonOfKey(0x01E); // colour position 61
+constexpr int kG6 = ids::ID_G6;
 constexpr int kCancelEditor = 2;
 
 class ProfileE2E : public DisplayFixture

@@ -53,7 +53,11 @@ TEST(LightingPanel, EachModeShowsItsControls)
         {1, ShowReason::Refresh, {kSpeedLabel, kSpeedSlider}},
         {3, ShowReason::ModeChoice, {kColourLabel16, kStaticColourList}},
         {3, ShowReason::SwitchOn, {kStaticColourList}},
-        {5, ShowReason::ModeChoice, {1199, 1200, 1201, 1202, 1203, 1205, 1224, 1225, 1226, 1227, 1228, 1229}},
+        {5,
+         ShowReason::ModeChoice,
+         {kLightColourLabel1, kLightColourLabel2, kLightColourLabel3, kLightColourLabel4, kLightColourLabel5,
+          kLightColourLabel6, kLightColourList1, kLightColourList2, kLightColourList3, kLightColourList4,
+          kLightColourList5, kLightColourList6}},
         {10,
          ShowReason::ModeChoice,
          {kColourLabel10, kColourButton10, kColourful10, kSpeedLabel, kColourfulLabel10}},
@@ -62,7 +66,7 @@ TEST(LightingPanel, EachModeShowsItsControls)
          ShowReason::Refresh,
          {kColourLabel10, kColourButton10, kColourful10, kSpeedLabel, kColourfulLabel10}},
         {16, ShowReason::ModeChoice, {kColourLabel16, kColourButton16, kColourful16, kColourfulLabel16}},
-        {17, ShowReason::ModeChoice, {1194, 1195, 1196, 1197}},
+        {17, ShowReason::ModeChoice, {kChoiceRed, kChoiceYellow, kChoiceGreen, kChoiceBlue}},
         {18, ShowReason::ModeChoice, {kDirectionLabel, kDirectionOut, kDirectionIn}},
     };
     for (const ShownCase& c : cases) {
@@ -112,8 +116,8 @@ TEST(LightingPanel, ValuesFollowTheRecord)
     EXPECT_EQ(state.At(kBrightnessSlider).picture, "4.bmp");
     EXPECT_EQ(state.At(kReportRate4).value, 1);
     EXPECT_EQ(state.At(kReportRate1).value, 0);
-    EXPECT_EQ(state.At(1194).picture, "hongok.bmp") << "colour choice 9 shows red";
-    EXPECT_EQ(state.At(1197).picture, "lan.bmp");
+    EXPECT_EQ(state.At(kChoiceRed).picture, "hongok.bmp") << "colour choice 9 shows red";
+    EXPECT_EQ(state.At(kChoiceBlue).picture, "lan.bmp");
     EXPECT_EQ(state.At(kDirectionOut).picture, "kuosandown.bmp");
     EXPECT_EQ(state.At(kDirectionIn).picture, "julong.bmp");
 }
@@ -146,8 +150,8 @@ TEST(LightingPanel, ColourPositionsFollowTheGridOrder)
         EXPECT_EQ(kKeyColourPositions[i].button, session::kGridButtons[i].id) << i;
     for (std::size_t i = 0; i < session::kGKeyButtons.size(); ++i)
         EXPECT_EQ(kKeyColourPositions[104 + i].button, session::kGKeyButtons[i]);
-    EXPECT_EQ(ColourPositionOf(session::kFnButton), 105);
-    EXPECT_EQ(ColourPositionOf(1087), 199);
+    EXPECT_EQ(ColourPositionOf(ids::ID_FN), 105);
+    EXPECT_EQ(ColourPositionOf(ids::GridButtonOfKey(0x15C)), 199);
     for (int id : session::kFlipOnlyButtons)
         EXPECT_EQ(ColourPositionOf(id), kNoKeyPosition) << id << " stands for no key";
 }

@@ -74,11 +74,11 @@ TEST_F(BackupFlowTest, MenuOffersRestoreBackupAndTheFirmwareUpdateFromTheLanguag
 {
     const std::vector<ButtonMenuItem> items = ButtonMenuItems(texts);
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0].command, kCommandRestore);
+    EXPECT_EQ(items[0].command, ids::ID_MENU_RESTORE);
     EXPECT_EQ(items[0].text, "text:MENU_1");
-    EXPECT_EQ(items[1].command, kCommandBackup);
+    EXPECT_EQ(items[1].command, ids::ID_MENU_BACKUP);
     EXPECT_EQ(items[1].text, "text:MENU_2");
-    EXPECT_EQ(items[2].command, kCommandUpdateDialog);
+    EXPECT_EQ(items[2].command, ids::ID_UPDATE_DIALOG);
     EXPECT_EQ(items[2].text, "text:MENU_UPDATE");
 }
 

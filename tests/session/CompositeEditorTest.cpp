@@ -4,6 +4,7 @@
 #include "session/CompositeEditor.h"
 
 #include "FakeTexts.h"
+#include "ids/MainWindowIds.h"
 #include "profiles/ProfileStore.h"
 #include "session/MacroPage.h"
 #include "session/StoreAccess.h"
@@ -100,7 +101,7 @@ constexpr uint16_t kKeyB = 0x030;
 constexpr uint16_t kPrintScreen = 0x137;
 constexpr uint16_t kLeftWin = 0x15B;
 constexpr uint16_t kVolumeUp = 0x130;
-constexpr int kButtonA = 1058;
+constexpr int kButtonA = ids::GridButtonOfKey(0x01E);
 constexpr uint16_t kRecordG9 = 264;
 
 KeyStroke Press(uint16_t key)
@@ -484,7 +485,7 @@ TEST_F(CompositeEditorTest, EditsAndWhatOkStores)
 
 TEST_F(CompositeEditorTest, AnEditOfTheMacroListAloneIsForApplyToCommit)
 {
-    ASSERT_TRUE(editor.Open(0, kRecordG9, 1143));
+    ASSERT_TRUE(editor.Open(0, kRecordG9, ids::ID_G9));
     EXPECT_FALSE(editor.View().Control(kApply).enabled);
     page.changed = true;
     EXPECT_TRUE(editor.View().Control(kApply).enabled);
@@ -537,7 +538,7 @@ TEST_F(CompositeEditorTest, MacroCommitStoresTheSelectedMacroAndPlayCount)
         // A G9 remap's value is no macro id: the first macro is selected.
         {"macro-edit mode on a remapped G9",
          kRecordG9,
-         1143,
+         ids::ID_G9,
          {.type = keys::KEY_REMAP, .extra = 0x0309, .value = 5},
          0,
          {.type = keys::KEY_MACRO, .extra = 2, .value = 3}},
@@ -558,7 +559,7 @@ TEST_F(CompositeEditorTest, MacroCommitStoresTheSelectedMacroAndPlayCount)
 TEST_F(CompositeEditorTest, MacroEditModeWithoutMacrosStoresDefaultInG9)
 {
     Put(kRecordG9, {.type = keys::KEY_MEDIA, .extra = 0x0309, .value = 4});
-    ASSERT_TRUE(editor.Open(0, kRecordG9, 1143));
+    ASSERT_TRUE(editor.Open(0, kRecordG9, ids::ID_G9));
     EXPECT_TRUE(editor.MacroEditMode());
     const CompositeView view = editor.View();
     EXPECT_EQ(view.page, CompositePage::Macro);
@@ -590,7 +591,7 @@ TEST_F(CompositeEditorTest, GKeyRecordsKeepTheirCode)
     for (const Case& c : {Case{256, 0x0301}, Case{264, 0x0309}, Case{265, 0x1301}, Case{273, 0x1309}}) {
         SCOPED_TRACE(c.record);
         Put(c.record, {.type = keys::KEY_DISABLED});
-        ASSERT_TRUE(editor.Open(0, c.record, 1000));
+        ASSERT_TRUE(editor.Open(0, c.record, ids::ID_G1));
         editor.OnButton(kPageFunction);
         editor.SelectFunction(9);
         editor.Ok();
@@ -697,32 +698,33 @@ TEST_F(CompositeEditorTest, LanguageTextsFollowMacroEditMode)
     };
     for (bool macroEdit : {false, true}) {
         SCOPED_TRACE(macroEdit);
-        ASSERT_TRUE(named.Open(0, macroEdit ? kRecordG9 : kRecordA, macroEdit ? 1143 : kButtonA));
+        ASSERT_TRUE(named.Open(0, macroEdit ? kRecordG9 : kRecordA, macroEdit ? ids::ID_G9 : kButtonA));
         const std::vector<ControlText> captions = named.CaptionTexts();
         const std::pair<int, const char*> always[] = {
-            {1130, "MACRO_CYCLES"},
-            {1133, "RECORD_DELAY"},
-            {1134, "IDS_MACRO_KB_KEY"},
-            {1135, "IDS_MACRO_MOU_KEY"},
-            {1201, "SINGLE_STATIC"},
-            {1200, "MACRO_NAME_SETTING"},
-            {1202, "MEDIA_EDIT_TISHI"},
-            {1203, "FUNCTION_TISHI"},
-            {1029, "MACRO_SETTING"},
-            {1020, "A_RECORD"},
+            {ids::kMacroPlayCountLabel, "MACRO_CYCLES"},
+            {ids::kMacroRecordDelayLabel, "RECORD_DELAY"},
+            {composite::kKeyboardModeLabel, "IDS_MACRO_KB_KEY"},
+            {composite::kMouseModeLabel, "IDS_MACRO_MOU_KEY"},
+            {composite::kHintKey, "SINGLE_STATIC"},
+            {composite::kHintMacro, "MACRO_NAME_SETTING"},
+            {composite::kHintMedia, "MEDIA_EDIT_TISHI"},
+            {composite::kHintFunction, "FUNCTION_TISHI"},
+            {composite::kPageMacro, "MACRO_SETTING"},
+            {ids::kMacroRecordId, "A_RECORD"},
             {kOk, "MACRO_OK"},
             {kCancel, "MACRO_CANCLE"},
             {kApply, "MACRO_APPLY"},
-            {1023, "A_TOP"},
-            {1024, "A_UP"},
-            {1025, "A_DOWN"},
-            {1026, "A_BOTTOM"},
-            {1022, "A_CLEAR"},
-            {1021, "A_DELETE"},
+            {ids::kMacroTopId, "A_TOP"},
+            {ids::kMacroUpId, "A_UP"},
+            {ids::kMacroDownId, "A_DOWN"},
+            {ids::kMacroBottomId, "A_BOTTOM"},
+            {ids::kMacroClearId, "A_CLEAR"},
+            {ids::kMacroDeleteActionId, "A_DELETE"},
         };
         for (const auto& [id, key] : always)
             EXPECT_EQ(textOf(captions, id), "<" + std::string(key) + ">") << id;
-        EXPECT_EQ(textOf(captions, 1199), macroEdit ? "<MACRO_EDIT_TISHI>" : "<KEY_SETTING_TISHI>");
+        EXPECT_EQ(textOf(captions, composite::kHintTitle),
+                  macroEdit ? "<MACRO_EDIT_TISHI>" : "<KEY_SETTING_TISHI>");
         EXPECT_EQ(textOf(captions, kPageKey), macroEdit ? "(none)" : "<SINGLE_KEY>");
         EXPECT_EQ(textOf(captions, kPageMedia), macroEdit ? "(none)" : "<MULTI_MEDIA>");
         EXPECT_EQ(textOf(captions, kPageFunction), macroEdit ? "(none)" : "<FUNCTION_KEY>");

@@ -37,7 +37,7 @@ protected:
     }
 
     static constexpr int kSlot = 1;
-    static constexpr int kButtonA = 1058;
+    static constexpr int kButtonA = ids::GridButtonOfKey(0x01E);
     static constexpr uint16_t kRecordA = 0x01E;
     profiles::ProfileStore store;
     testing::FakeTexts texts{
@@ -96,7 +96,7 @@ TEST_F(KeyGridTest, LookAndTooltipFollowTheRecordType)
         const GridButtonState& key = Button(grid, kButtonA);
         EXPECT_EQ(key.look, c.look);
         EXPECT_EQ(key.tooltip, "A" + c.suffix);
-        const GridButtonState& g3 = Button(grid, 1002);
+        const GridButtonState& g3 = Button(grid, ids::ID_G3);
         EXPECT_EQ(g3.look, c.look);
         EXPECT_EQ(g3.tooltip, "G3" + c.suffix);
     }
@@ -130,7 +130,7 @@ TEST_F(KeyGridTest, SecondBankShowsAndEditsItsOwnGKeyRecords)
     for (int bank : {0, 1}) {
         SCOPED_TRACE(bank);
         const std::vector<GridButtonState> grid = ComputeGrid(store, kSlot, bank, texts);
-        const GridButtonState& g1 = Button(grid, 1000);
+        const GridButtonState& g1 = Button(grid, ids::ID_G1);
         EXPECT_EQ(g1.recordIndex, bank == 0 ? 256 : 265);
         EXPECT_EQ(g1.look, bank == 0 ? GridLook::Normal : GridLook::Assigned);
         EXPECT_EQ(g1.tooltip, bank == 0 ? "G1" : "G1 - set");
@@ -139,7 +139,7 @@ TEST_F(KeyGridTest, SecondBankShowsAndEditsItsOwnGKeyRecords)
                 j < 5 ? std::string(bank == 0 ? "A" : "B") + std::to_string(j + 1) : "";
             EXPECT_EQ(grid[static_cast<std::size_t>(j)].caption, caption);
         }
-        const std::optional<GridTarget> target = GridTargetOf(1000, bank);
+        const std::optional<GridTarget> target = GridTargetOf(ids::ID_G1, bank);
         ASSERT_TRUE(target);
         EXPECT_EQ(target->recordIndex, bank == 0 ? 256 : 265);
     }
@@ -154,20 +154,22 @@ TEST_F(KeyGridTest, ClickTargets)
         std::optional<GridTarget> target;
     };
     const Case cases[] = {
-        {1000, 0, GridTarget{.buttonId = 1000, .recordIndex = 256}},
-        {1004, 1, GridTarget{.buttonId = 1004, .recordIndex = 269}},
-        {1143, 0, GridTarget{.buttonId = 1143, .recordIndex = 264, .macroEditMode = true}},
-        {1143, 1, GridTarget{.buttonId = 1143, .recordIndex = 273, .macroEditMode = true}},
+        {ids::ID_G1, 0, GridTarget{.buttonId = ids::ID_G1, .recordIndex = 256}},
+        {ids::ID_G5, 1, GridTarget{.buttonId = ids::ID_G5, .recordIndex = 269}},
+        {ids::ID_G9, 0, GridTarget{.buttonId = ids::ID_G9, .recordIndex = 264, .macroEditMode = true}},
+        {ids::ID_G9, 1, GridTarget{.buttonId = ids::ID_G9, .recordIndex = 273, .macroEditMode = true}},
         // The macro editor button opens G9's editor, in mark mode too.
-        {kMacroEditorButton, 0,
-         GridTarget{.buttonId = 1143, .recordIndex = 264, .macroEditMode = true, .markable = false}},
+        {ids::ID_MACRO_EDIT, 0,
+         GridTarget{.buttonId = ids::ID_G9, .recordIndex = 264, .macroEditMode = true, .markable = false}},
         {kButtonA, 1, GridTarget{.buttonId = kButtonA, .recordIndex = kRecordA}},
-        {1091, 0, GridTarget{.buttonId = 1091, .recordIndex = 0xB7}}, // Print Screen 0x137
-        {1104, 0, GridTarget{.buttonId = 1104, .recordIndex = 0xC5}}, // Num Lock 0x145
-        {1016, 0, std::nullopt},
-        {1018, 0, std::nullopt},
-        {1021, 0, std::nullopt},
-        {kFnButton, 0, std::nullopt},
+        {ids::GridButtonOfKey(0x137), 0,
+         GridTarget{.buttonId = ids::GridButtonOfKey(0x137), .recordIndex = 0xB7}}, // Print Screen 0x137
+        {ids::GridButtonOfKey(0x145), 0,
+         GridTarget{.buttonId = ids::GridButtonOfKey(0x145), .recordIndex = 0xC5}}, // Num Lock 0x145
+        {ids::ID_FLIP_KEY_1, 0, std::nullopt},
+        {ids::ID_FLIP_KEY_3, 0, std::nullopt},
+        {ids::ID_FLIP_KEY_6, 0, std::nullopt},
+        {ids::ID_FN, 0, std::nullopt},
         {999, 0, std::nullopt},
     };
     for (const Case& c : cases) {

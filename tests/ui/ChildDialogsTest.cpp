@@ -68,9 +68,12 @@ TEST_F(ChildDialogsTest, ButtonMenuOffersRestoreBackupAndTheFirmwareUpdate)
         }
     });
     window->OnCommand(ID_BUTTON_MENU);
-    EXPECT_EQ(shown, (QStringList{QString::fromStdString(language.Text("MENU_1")) + "=32776",
-                                  QString::fromStdString(language.Text("MENU_2")) + "=32777",
-                                  QString::fromStdString(language.Text("MENU_UPDATE")) + "=32780"}));
+    EXPECT_EQ(shown, (QStringList{QString::fromStdString(language.Text("MENU_1")) + "=" +
+                                      QString::number(ids::ID_MENU_RESTORE),
+                                  QString::fromStdString(language.Text("MENU_2")) + "=" +
+                                      QString::number(ids::ID_MENU_BACKUP),
+                                  QString::fromStdString(language.Text("MENU_UPDATE")) + "=" +
+                                      QString::number(ids::ID_UPDATE_DIALOG)}));
 }
 
 TEST_F(ChildDialogsTest, BackupAndRestoreCommandsRoundTripThroughTheKeyboard)

@@ -30,9 +30,9 @@ namespace {
 
 using testing::PumpUntil;
 
-constexpr int kButtonA = 1058;
-constexpr int kButtonS = 1059;
-constexpr int kButtonG6 = 1140;
+constexpr int kButtonA = ids::GridButtonOfKey(0x01E);
+constexpr int kButtonS = ids::GridButtonOfKey(0x01F);
+constexpr int kButtonG6 = ids::ID_G6;
 const uint16_t kRecordA = keys::KeyToRecord(0x01E);
 
 class KeyEditorTest : public MainWindowFixture
@@ -219,7 +219,7 @@ TEST_F(KeyEditorTest, TheEditorsApplyIsShownAndCommitsWhileChanged)
 
 TEST_F(KeyEditorTest, ButtonsWithoutAKeyOpenNothingButG6Does)
 {
-    for (int id : {1018, 1174})
+    for (int id : {ID_FLIP_KEY_3, ID_FN})
         EXPECT_FALSE(ClickAndEdit(id, [](CTarvelon_DlgComposite& editor) {
             Click(editor, session::composite::kCancel);
         })) << id;
@@ -256,13 +256,13 @@ TEST_F(KeyEditorTest, MarkModeMarksInsteadOfEditingAndUndoTakesTheMarkBack)
 TEST_F(KeyEditorTest, TheFlipButtonsTradeF1ToF4ForTheKeysAbove)
 {
     const auto offered = [&](int id) { return window->Control(id)->isEnabled(); };
-    ASSERT_TRUE(offered(1010) && !offered(1016));
+    ASSERT_TRUE(offered(ID_KEY_F1) && !offered(ID_FLIP_KEY_1));
     for (const bool flipped : {true, false}) {
-        window->OnCommand(flipped ? 1130 : 1131);
+        window->OnCommand(flipped ? ID_FLIP_1 : ID_FLIP_2);
         EXPECT_EQ(appProfile.GetString("PROFILES", "Flip", "?"), flipped ? "1" : "0");
-        for (int id : {1010, 1011, 1012, 1013})
+        for (int id : ids::kFlipAwayButtons)
             EXPECT_EQ(offered(id), !flipped) << id;
-        for (int id : {1016, 1017, 1018, 1019, 1020, 1021})
+        for (int id : ids::kFlipOnlyButtons)
             EXPECT_EQ(offered(id), flipped) << id;
     }
 }

@@ -3,6 +3,7 @@
 // and what is captured there reaches the keyboard at Apply.
 #include "HexBytes.h"
 #include "ProgramFixture.h"
+#include "ids/MainWindowIds.h"
 
 #include <array>
 #include <unistd.h>
@@ -19,8 +20,8 @@ namespace tarvelon::testing {
 namespace {
 
 // Main window.
-constexpr int kApply = 1006;
-constexpr int kKeyA = 1058;
+constexpr int kApply = tarvelon::ids::ID_APPLY;
+constexpr int kKeyA = tarvelon::ids::GridButtonOfKey(0x01E);
 // Key editor.
 constexpr int kEditorOk = 1;
 // The evdev code of B, and what B sends on the keyboard.

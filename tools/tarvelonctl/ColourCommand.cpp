@@ -27,7 +27,7 @@ std::optional<int> ButtonOfKey(std::string_view name)
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return char(std::toupper(c)); });
     if (upper == "FN")
-        return session::kFnButton;
+        return ids::ID_FN;
     const std::optional<uint16_t> key = keys::KeyFromId(name);
     if (!key)
         return std::nullopt;

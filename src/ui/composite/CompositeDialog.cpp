@@ -6,9 +6,7 @@
 #include "platform/Clock.h"
 #include "session/CompositeEditor.h"
 #include "session/MacroEditor.h"
-#include "skin/DialogFaces.h"
-#include "skin/SkinPlacement.h"
-#include "ui/SkinButtons.h"
+#include "ui/composite/CompositeControls.h"
 #include "ui/composite/EditorStyle.h"
 #include "ui/composite/MacroPageView.h"
 
@@ -28,34 +26,6 @@ namespace c = session::composite;
 
 namespace {
 
-constexpr SkinButton kButtons[] = {
-    {c::kOk, "CONTROL_OK"},           {c::kCancel, "CONTROL_CANCEL"},
-    {c::kPageKey, "CONTROL_KEY"},     {c::kPageMacro, "CONTROL_MACRO"},
-    {c::kPageMedia, "CONTROL_MEDIA"}, {c::kPageFunction, "CONTROL_FUNCTION"},
-    {c::kClear, "CONTROL_CLEAR"},     {c::kMask, "CONTROL_MASK"},
-    {c::kTitle, "CONTROL_TITLE"},     {c::kOsk, "CONTROL_OSK"},
-    {c::kApply, "CONTROL2_APPLY"},
-};
-
-struct LabelRow
-{
-    int id;
-    const char* skinKey;
-    bool hint; // the pages' hint texts, in the larger face
-};
-
-constexpr LabelRow kLabels[] = {
-    {c::kKeyboardModeLabel, "FUNC_KEY_RADIO_KB_STATIC", false},
-    {c::kMouseModeLabel, "FUNC_KEY_RADIO_MOU_STATIC", false},
-    {c::kHintTitle, "KEY_SETTING", true},
-    {c::kHintMacro, "MARCO_NAME_SETTING", true},
-    {c::kHintKey, "TISHI_SINGLE_STATIC", true},
-    {c::kHintMedia, "MEDIA_SETTING_TISHI", true},
-    {c::kHintFunction, "FUNCTION_KEY_SETTING_TISHI", true},
-};
-
-constexpr skin::FaceColours kCaptionColours{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x7F7F7F, 0xFFFFFF};
-
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
@@ -64,8 +34,8 @@ QString Q(const std::string& text)
 } // namespace
 
 CTarvelon_DlgComposite::CTarvelon_DlgComposite(Services services, QWidget* parent)
-    : skin::CBaseDialog(kCompositeDialogId, (services.programFolder / "Skins" / "Composite.ini").string(),
-                        parent),
+    : skin::CBaseDialog(ids::kCompositeDialogId,
+                        (services.programFolder / "Skins" / "Composite.ini").string(), parent),
       m_services(std::move(services))
 {
     setObjectName(QStringLiteral("composite_editor"));
@@ -128,112 +98,18 @@ bool CTarvelon_DlgComposite::OnInitDialog()
 {
     if (!skin::CBaseDialog::OnInitDialog())
         return false;
-    LoadFaces();
+    m_faceSets = LoadCompositeFaces(m_services.programFolder, Background().size());
     setStyleSheet(QString::fromLatin1(kEditorWellStyle));
-    CreateControls();
+    CreateCompositeControls(
+        *this, m_faceSets[KeyFaces],
+        {.model = m_services.model, .rendering = m_rendering, .render = [this] { Render(); }});
+    m_macroPage = std::make_unique<MacroPageView>(*this, m_services.macros, m_services.texts);
+    m_macroPage->Create(m_faceSets[MacroFaces]);
+    m_macroPage->changed = [this] { Render(); };
     m_services.model.changed = [this] { Render(); };
     ApplyLanguage();
     Render();
     return true;
-}
-
-void CTarvelon_DlgComposite::LoadFaces()
-{
-    // One set of full-dialog pictures per page; each shows its page in the mask's place.
-    const QSize client = Background().size();
-    const std::filesystem::path skins = m_services.programFolder / "Skins";
-    const auto faces = [&](const char* prefix, bool hasDisabled) {
-        return skin::LoadDialogFaces(kCompositeDialogId, skins, prefix, client,
-                                     hasDisabled ? skin::FacePictures::All : skin::FacePictures::NoDisable);
-    };
-    m_faceSets[KeyFaces] = faces("key", false);
-    m_faceSets[MacroFaces] = faces("macro", true);
-    m_faceSets[MacroEditFaces] = faces("macro2", true);
-    m_faceSets[MediaFaces] = faces("media", false);
-    m_faceSets[FunctionFaces] = faces("function", false);
-}
-
-void CTarvelon_DlgComposite::CreateControls()
-{
-    AddSkinButtons(*this, kButtons, m_faceSets[KeyFaces]);
-    // The page picture lies under every control of the page.
-    if (QWidget* mask = Control(c::kMask)) {
-        mask->lower();
-        mask->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    if (QWidget* title = Control(c::kTitle))
-        title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    for (int id : {c::kPageKey, c::kPageMacro, c::kPageMedia, c::kPageFunction}) {
-        if (auto* page = qobject_cast<skin::CPngButton*>(Control(id)))
-            page->SetFontAndColours(true, 10, QString::fromLatin1(skin::kSkinFont), kCaptionColours);
-    }
-    for (int id : {c::kOk, c::kCancel, c::kApply}) {
-        if (auto* button = qobject_cast<skin::CPngButton*>(Control(id)))
-            button->SetFontAndColours(true, 9, QString::fromLatin1(skin::kSkinFont), kCaptionColours);
-    }
-
-    auto* keyName = new QLineEdit(this);
-    keyName->setReadOnly(true);
-    keyName->setFocusPolicy(Qt::NoFocus);
-    QFont big = keyName->font();
-    big.setPointSizeF(18);
-    keyName->setFont(big);
-    skin::PlaceControl(*keyName, Skin(), skin::kButtonSection, "FUNC_KEY_INPUT");
-    AddControl(c::kKeyName, keyName);
-
-    for (const auto& [id, key] :
-         {std::pair{c::kKeyboardMode, "FUNC_KEY_RADIO_KB"}, std::pair{c::kMouseMode, "FUNC_KEY_RADIO_MOU"}}) {
-        auto* box = new QCheckBox(this);
-        box->setStyleSheet(QString::fromLatin1(kEditorCheckStyle));
-        skin::PlaceControl(*box, Skin(), skin::kButtonSection, key);
-        AddControl(id, box);
-        const bool mouse = id == c::kMouseMode;
-        connect(box, &QCheckBox::clicked, this, [this, mouse] {
-            if (!m_rendering)
-                m_services.model.SetMouseMode(mouse);
-            Render();
-        });
-    }
-
-    const auto combo = [&](int id, const char* key, const std::vector<std::string>& entries, double points,
-                           void (session::CompositeEditor::*select)(int)) {
-        auto* box = new QComboBox(this);
-        for (const std::string& entry : entries)
-            box->addItem(Q(entry));
-        QFont font = box->font();
-        font.setPointSizeF(points);
-        box->setFont(font);
-        if (key)
-            skin::PlaceControl(*box, Skin(), skin::kButtonSection, key);
-        AddControl(id, box);
-        connect(box, &QComboBox::activated, this, [this, select](int entry) {
-            if (!m_rendering)
-                (m_services.model.*select)(entry);
-        });
-    };
-    combo(c::kMouseCombo, "FUNC_KEY_MOUSE_SELECT", m_services.model.MouseEntries(), 12,
-          &session::CompositeEditor::SelectMouse);
-    combo(c::kMediaCombo, "FUNC_MEDIA_SELECT", m_services.model.MediaEntries(), 12,
-          &session::CompositeEditor::SelectMedia);
-    combo(c::kFunctionCombo, "FUNC_FUNCTION_SELECT", m_services.model.FunctionEntries(), 12,
-          &session::CompositeEditor::SelectFunction);
-
-    for (const LabelRow& row : kLabels) {
-        auto* label = new QLabel(this);
-        label->setStyleSheet(QString::fromLatin1(kEditorLabelStyle));
-        label->setWordWrap(true);
-        if (row.hint) {
-            QFont font(QString::fromLatin1(skin::kSkinFont));
-            font.setPointSizeF(10.8);
-            label->setFont(font);
-        }
-        skin::PlaceControl(*label, Skin(), skin::kButtonSection, row.skinKey);
-        AddControl(row.id, label);
-    }
-
-    m_macroPage = std::make_unique<MacroPageView>(*this, m_services.macros, m_services.texts);
-    m_macroPage->Create(m_faceSets[MacroFaces]);
-    m_macroPage->changed = [this] { Render(); };
 }
 
 void CTarvelon_DlgComposite::ApplyLanguage()
@@ -253,7 +129,7 @@ void CTarvelon_DlgComposite::ApplyLanguage()
         m_macroPage->ApplyLanguage();
 }
 
-void CTarvelon_DlgComposite::UseFaces(FaceSet set)
+void CTarvelon_DlgComposite::UseFaces(CompositeFaces set)
 {
     if (set == m_shownFaces)
         return;

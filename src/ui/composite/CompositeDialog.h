@@ -1,13 +1,12 @@
-// The key editor (dialog 134 on Skins/Composite.ini): binds its controls by id
+// The key editor (Skins/Composite.ini): binds its controls by id
 // to the composite editor's model and its macro page to the macro editor, feeds
 // them the key events that reach the dialog, and paints what they report.
 #pragma once
 
 #include "keys/KeyStroke.h"
 #include "skin/BaseDialog.h"
-#include "skin/PngButton.h"
+#include "ui/composite/CompositeControls.h"
 
-#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,8 +26,6 @@ class ManualClock;
 }
 
 namespace tarvelon::ui {
-
-inline constexpr int kCompositeDialogId = 134;
 
 class MacroPageView;
 
@@ -69,13 +66,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum FaceSet { KeyFaces, MacroFaces, MacroEditFaces, MediaFaces, FunctionFaces, FaceSetCount };
-
-    void CreateControls();
-    void LoadFaces();
     void ApplyLanguage();
     void Render();
-    void UseFaces(FaceSet set);
+    void UseFaces(CompositeFaces set);
     // The key event as the editors see it; nothing when it belongs to no key.
     bool HandleKey(QKeyEvent* event);
     void NoteInputTime(uint64_t timestamp);
@@ -83,8 +76,8 @@ private:
 
     Services m_services;
     std::unique_ptr<MacroPageView> m_macroPage;
-    std::array<skin::FaceSurfaces, FaceSetCount> m_faceSets{};
-    FaceSet m_shownFaces = FaceSetCount;
+    CompositeFaceSets m_faceSets{};
+    CompositeFaces m_shownFaces = FaceSetCount;
     bool m_rendering = false; // the controls are being set from the model, not by the user
     bool m_finished = false;
     QRect m_placedBeside;

@@ -20,9 +20,6 @@ namespace tarvelon::ui {
 
 namespace {
 
-constexpr int kPlayCountLabel = 1130;
-constexpr int kRecordDelayLabel = 1133;
-
 constexpr SkinButton kButtons[] = {
     {session::kMacroAddId, "FUNC_MACRO_ADD"},
     {session::kMacroDeleteId, "FUNC_MACRO_DELETE"},
@@ -36,14 +33,11 @@ constexpr SkinButton kButtons[] = {
 };
 
 constexpr int kPageControls[] = {
-    session::kMacroListId,      session::kMacroActionListId,
-    session::kMacroAddId,       session::kMacroDeleteId,
-    session::kMacroRecordId,    session::kMacroDeleteActionId,
-    session::kMacroClearId,     session::kMacroTopId,
-    session::kMacroUpId,        session::kMacroDownId,
-    session::kMacroBottomId,    session::kMacroRecordDelayId,
-    session::kMacroPlayCountId, kPlayCountLabel,
-    kRecordDelayLabel,
+    session::kMacroListId,      session::kMacroActionListId,   session::kMacroAddId,
+    session::kMacroDeleteId,    session::kMacroRecordId,       session::kMacroDeleteActionId,
+    session::kMacroClearId,     session::kMacroTopId,          session::kMacroUpId,
+    session::kMacroDownId,      session::kMacroBottomId,       session::kMacroRecordDelayId,
+    session::kMacroPlayCountId, session::kMacroPlayCountLabel, session::kMacroRecordDelayLabel,
 };
 
 constexpr skin::FaceColours kCaptionColours{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x7F7F7F, 0xFFFFFF};
@@ -174,8 +168,8 @@ void MacroPageView::Create(const skin::FaceSurfaces& faces)
         Changed();
     });
 
-    for (const auto& [id, key] : {std::pair{kPlayCountLabel, "FUNC_MACRO_CYCLES_PROMPT"},
-                                  std::pair{kRecordDelayLabel, "FUNC_MACRO_RECORD_DELAY2"}}) {
+    for (const auto& [id, key] : {std::pair{session::kMacroPlayCountLabel, "FUNC_MACRO_CYCLES_PROMPT"},
+                                  std::pair{session::kMacroRecordDelayLabel, "FUNC_MACRO_RECORD_DELAY2"}}) {
         auto* label = new QLabel(&m_dialog);
         label->setStyleSheet(QString::fromLatin1(kEditorLabelStyle));
         skin::PlaceControl(*label, m_dialog.Skin(), skin::kButtonSection, key);

@@ -41,9 +41,9 @@ private:
     language::TextLookup& m_language;
     platform::Shell& m_shell;
     std::function<void()> m_runHelp;
-    QLabel* m_intro = nullptr;     // control 1206
-    QLabel* m_copyright = nullptr; // control 1205
-    QLabel* m_linkLabel = nullptr; // control 1124
+    QLabel* m_intro = nullptr;
+    QLabel* m_copyright = nullptr;
+    QLabel* m_linkLabel = nullptr;
     QPushButton* m_ok = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/main/KeyGridView.h"
 
+#include "language/TextLookup.h"
 #include "session/GridButtons.h"
 #include "session/KeyFlip.h"
 #include "session/KeyboardSession.h"
@@ -7,7 +8,6 @@
 #include "skin/BaseDialog.h"
 #include "skin/DrawTextFlags.h"
 #include "skin/PngButton.h"
-#include "language/TextLookup.h"
 #include "ui/composite/CompositeDialog.h"
 #include "ui/main/LightingPanelView.h"
 #include "ui/main/MainControls.h"
@@ -44,7 +44,7 @@ QColor MarkerOf(session::GridLook look)
 bool IsGridButton(int id)
 {
     const auto& flipOnly = session::kFlipOnlyButtons;
-    return (id != session::kMacroEditorButton && session::GridTargetOf(id, 0)) || id == session::kFnButton ||
+    return (id != ids::ID_MACRO_EDIT && session::GridTargetOf(id, 0)) || id == ids::ID_FN ||
            std::find(flipOnly.begin(), flipOnly.end(), id) != flipOnly.end();
 }
 

@@ -1,11 +1,11 @@
 #include "ui/main/LightingPanelView.h"
 
+#include "language/TextLookup.h"
 #include "lighting/ColourTables.h"
 #include "platform/Prompts.h"
 #include "session/KeyboardSession.h"
 #include "skin/BaseDialog.h"
 #include "skin/PngButton.h"
-#include "language/TextLookup.h"
 #include "uikit/BitmapSlider.h"
 #include "uikit/ColorComboBox.h"
 #include "uikit/SkinColorButton.h"
@@ -22,8 +22,6 @@ namespace tarvelon::ui {
 namespace {
 
 using namespace lighting;
-
-constexpr std::array<int, 3> kNumberBoxes{1208, 1209, 1210};
 
 std::vector<uint32_t> Colours(std::span<const NamedColour> list)
 {
@@ -109,7 +107,7 @@ void LightingPanelView::Bind()
             });
         }
     }
-    for (int id : kNumberBoxes) {
+    for (int id : ids::kNumberBoxes) {
         if (auto* box = qobject_cast<QLineEdit*>(m_dialog.Control(id))) {
             connect(box, &QLineEdit::textChanged, box, [box](const QString& text) {
                 const QString kept = QString::fromStdString(ClampColourText(text.toStdString()));

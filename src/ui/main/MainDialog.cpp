@@ -1,11 +1,11 @@
 // The main window's start and the routing of its messages and commands.
 #include "ui/main/MainDialog.h"
 
+#include "language/Language.h"
 #include "platform/Prompts.h"
 #include "platform/ShellOpen.h"
 #include "session/KeyboardSession.h"
 #include "session/SessionModels.h"
-#include "language/Language.h"
 #include "ui/main/KeyGridView.h"
 #include "ui/main/LightingPanelView.h"
 #include "ui/main/MainControls.h"
@@ -76,7 +76,7 @@ bool CTarvelonDlg::OnInitDialog()
     // The tray icon once the event loop runs; the texts now.
     PostWindowMessage(UM_INIT, TAG_INIT, 0);
     Dispatch(UM_LANGUAGE, TAG_LANG, m_services.language.CurrentLanguageIndex());
-    new WindowKeys(*this, m_session, Control(ID_MODE_LIST));
+    new WindowKeys(*this, m_session, Control(kModeList));
     return true;
 }
 

@@ -18,7 +18,6 @@ namespace tarvelon::ui {
 namespace {
 
 constexpr int kProfileButtons[] = {ID_PROFILE_1, ID_PROFILE_2, ID_PROFILE_3};
-constexpr int kReportRateButtons[] = {ID_REPORT_1, ID_REPORT_2, ID_REPORT_3, ID_REPORT_4};
 
 skin::CPngButton* Button(const skin::CBaseDialog& window, int id)
 {
@@ -87,7 +86,7 @@ void SessionPainter::Detached()
 {
     m_parts.dialogs.OnDetached();
     m_parts.grid.CancelKeyEditor();
-    if (QWidget* modes = m_parts.window.Control(ID_MODE_LIST))
+    if (QWidget* modes = m_parts.window.Control(kModeList))
         modes->setFocus();
     if (QWidget* first = m_parts.window.Control(ID_PROFILE_1))
         first->setFocus();
@@ -109,7 +108,7 @@ void SessionPainter::ReportRateFacesReset()
 {
     for (int id : kReportRateButtons)
         if (skin::CPngButton* b = Button(m_parts.window, id))
-            b->SetOnState(id == ID_REPORT_1);
+            b->SetOnState(id == kReportRate1);
 }
 
 void SessionPainter::LightingChanged()

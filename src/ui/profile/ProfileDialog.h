@@ -1,7 +1,8 @@
-// The profile manager (dialog 131 on Skins/Profile.ini): binds its list and
+// The profile manager (Skins/Profile.ini): binds its list and
 // buttons by id to the profile manager's model and shows what it holds.
 #pragma once
 
+#include "ids/ProfileDialogIds.h"
 #include "skin/BaseDialog.h"
 #include "skin/PngButton.h"
 
@@ -20,18 +21,7 @@ class CReportCtrl;
 
 namespace tarvelon::ui {
 
-inline constexpr int kProfileDialogId = 131;
-
-enum ProfileControlId : int {
-    ID_PROFILE_OK = 1,
-    ID_PROFILE_CANCEL = 2,
-    ID_PROFILE_LIST = 1007,
-    ID_PROFILE_LOAD = 1008,
-    ID_PROFILE_ADD = 1010,
-    ID_PROFILE_DELETE = 1011,
-    ID_PROFILE_APPLY = 1012,
-    ID_PROFILE_UNUSED = 1013, // hidden and disabled: does nothing
-};
+using namespace ids;
 
 class CTarvelon_DlgProfile : public skin::CBaseDialog
 {

@@ -1,7 +1,8 @@
-// The firmware update dialog (dialog 149 on Skins/UpdateDlg.ini): binds its
+// The firmware update dialog (Skins/UpdateDlg.ini): binds its
 // text, combo box and buttons by id to the update model.
 #pragma once
 
+#include "ids/UpdateDialogIds.h"
 #include "skin/BaseDialog.h"
 #include "skin/PngButton.h"
 
@@ -16,16 +17,7 @@ class UpdateModel;
 
 namespace tarvelon::ui {
 
-inline constexpr int kUpdateDialogId = 149;
-
-enum UpdateControlId : int {
-    ID_UPDATE_START = 1147,
-    ID_UPDATE_COMBO = 1178, // placed by the skin, never filled
-    ID_UPDATE_FILE_TEXT = 1179,
-    ID_UPDATE_CANCEL = 1180,
-    ID_UPDATE_OPEN = 1181,
-    ID_UPDATE_BACKUP = 1182,
-};
+using namespace ids;
 
 class CTarvelon_DlgUpdate : public skin::CBaseDialog
 {
