@@ -3,6 +3,7 @@
 #include "app/PlatformInstanceOps.h"
 #include "app/TestHooks.h"
 #include "app/WindowHost.h"
+#include "language/Language.h"
 #include "platform/NamedMutex.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
@@ -15,7 +16,6 @@
 #include "session/AutoSwitch.h"
 #include "session/KeyboardSession.h"
 #include "session/SessionModels.h"
-#include "language/Language.h"
 #include "ui/main/MainDialog.h"
 #include "uikit/PopupTheme.h"
 
@@ -72,7 +72,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
     uikit::ApplyPopupTheme(application, s.paths.mainSkinFile);
 
     language::Language language(s.paths.programFolder, *s.registry,
-                            [] { return platform::SystemDefaultLanguageId(); });
+                                [] { return platform::SystemDefaultLanguageId(); });
 
     // The user folder is provisioned before the first store use.
     const profiles::UserPaths userPaths =

@@ -2,8 +2,8 @@
 #include "ui/main/AboutDialog.h"
 
 #include "TestApp.h"
-#include "platform/ShellOpen.h"
 #include "language/LanguageFileTexts.h"
+#include "platform/ShellOpen.h"
 #include "ui/main/WindowMessages.h"
 
 #include <filesystem>

@@ -7,12 +7,12 @@
 #include "TestApp.h"
 #include "app/WindowHost.h"
 #include "device/testing/VirtualKeyboard.h"
+#include "language/Language.h"
 #include "platform/Prompts.h"
 #include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
 #include "session/KeyboardSession.h"
 #include "session/SessionModels.h"
-#include "language/Language.h"
 #include "ui/main/MainDialog.h"
 #include "ui/main/WindowDialogs.h"
 

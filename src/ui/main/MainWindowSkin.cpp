@@ -1,9 +1,9 @@
 #include "ui/main/MainWindowSkin.h"
 
+#include "language/Language.h"
 #include "platform/Prompts.h"
 #include "skin/BaseDialog.h"
 #include "skin/DialogFaces.h"
-#include "language/Language.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialogPrivate.h"
 #include "uikit/BitmapSlider.h"

@@ -1,11 +1,11 @@
 #include "ui/main/WindowDialogs.h"
 
+#include "language/Language.h"
 #include "platform/ShellOpen.h"
 #include "session/BackupFlow.h"
 #include "session/FirmwareUpdate.h"
 #include "session/KeyboardSession.h"
 #include "session/SessionModels.h"
-#include "language/Language.h"
 #include "ui/main/AboutDialog.h"
 #include "ui/main/AutoSwitchDialog.h"
 #include "ui/main/MainControls.h"
