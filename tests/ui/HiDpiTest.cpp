@@ -2,6 +2,7 @@
 // generator's own 2x pictures pixel for pixel, not the 1x pictures enlarged.
 #include "MainWindowFixture.h"
 #include "skin/PngButton.h"
+#include "skin/SkinPicture.h"
 #include "ui/composite/CompositeDialog.h"
 #include "ui/main/MainControls.h"
 
@@ -109,6 +110,10 @@ TEST_F(HiDpiTest, MainWindowShowsTheTwoTimesPictures)
     ASSERT_EQ(window->devicePixelRatioF(), 2.0);
     const QImage shot = window->grab().toImage();
     ASSERT_EQ(shot.size(), window->size() * kScale);
+
+    // The window's shape is in logical pixels, as the window system scales it.
+    EXPECT_EQ(window->mask().boundingRect(), window->rect());
+    EXPECT_EQ(window->mask(), skin::ShapeFromMask(SkinPicture("main_mask.bmp")));
 
     // The background under the brand mark, where no control lies.
     const QRect brand(20, 13, 28, 28);
