@@ -3,9 +3,11 @@
 // with the background, windows really shaped by their masks.
 #include "SkinFiles.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QDir>
@@ -298,6 +300,25 @@ TEST_P(SkinPictureTest, PictureDecodesAtItsSize)
     if (c.width > 0) {
         EXPECT_EQ(image.width(), c.width);
         EXPECT_EQ(image.height(), c.height);
+    }
+}
+
+// Screens of 150% and 200% take the "@1.5x" and "@2x" pictures: the same
+// drawing over the same logical pixels (the program icon has sizes of its own).
+TEST_P(SkinPictureTest, DensePicturesCoverTheSameLogicalPixels)
+{
+    const QString name = QString::fromLatin1(GetParam().name);
+    if (name == QLatin1String("tarvelon.png")) {
+        GTEST_SKIP() << "the program icon comes in sizes, not densities";
+    }
+    const QImage one = LoadPicture(name);
+    ASSERT_FALSE(one.isNull());
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    for (const auto& [suffix, scale] : {std::pair{"@1.5x", 1.5}, std::pair{"@2x", 2.0}}) {
+        const QImage dense = LoadPicture(name.left(dot) + QLatin1String(suffix) + name.mid(dot));
+        ASSERT_FALSE(dense.isNull()) << suffix << " missing or undecodable";
+        EXPECT_EQ(dense.width(), static_cast<int>(std::ceil(one.width() * scale))) << suffix;
+        EXPECT_EQ(dense.height(), static_cast<int>(std::ceil(one.height() * scale))) << suffix;
     }
 }
 
