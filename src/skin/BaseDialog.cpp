@@ -122,29 +122,37 @@ QSize CBaseDialog::ClientSize() const
 
 bool CBaseDialog::event(QEvent* event)
 {
+    const bool handled = QDialog::event(event);
     const bool ratioMayHaveChanged = event->type() == QEvent::ScreenChangeInternal
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
                                      || event->type() == QEvent::DevicePixelRatioChange
 #endif
         ;
     if (ratioMayHaveChanged && !m_background.isNull()) {
-        ReloadBackgroundForScreen();
+        FollowScreen();
     }
-    return QDialog::event(event);
+    return handled;
 }
 
-void CBaseDialog::ReloadBackgroundForScreen()
+void CBaseDialog::FollowScreen()
 {
-    const std::optional<std::string> path = m_skin.BackgroundPath();
-    if (!path || DensityFor(devicePixelRatioF()) == m_background.devicePixelRatio()) {
-        return;
-    }
     // The buttons pick their faces at paint time; the background is the one
     // picture the dialog keeps, so it follows the screen here.
-    if (std::optional<QImage> background = LoadPictureFor(*path, devicePixelRatioF())) {
-        m_background = std::move(*background);
-        update();
+    const std::optional<std::string> path = m_skin.BackgroundPath();
+    if (path && DensityFor(devicePixelRatioF()) != m_background.devicePixelRatio()) {
+        if (std::optional<QImage> background = LoadPictureFor(*path, devicePixelRatioF())) {
+            m_background = std::move(*background);
+        }
     }
+    // The window keeps its logical size whatever the window system kept, and its
+    // shape is given again, for the window system holds it in device pixels.
+    if (size() != ClientSize()) {
+        resize(ClientSize());
+    }
+    const QRegion shape = mask();
+    clearMask();
+    setMask(shape);
+    update();
 }
 
 void CBaseDialog::ReleaseSkin()

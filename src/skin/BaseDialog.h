@@ -87,7 +87,8 @@ private:
     bool ApplySkin();
     void EndProcess(const std::string& why);
     void ReleaseSkin();
-    void ReloadBackgroundForScreen();
+    // Background, size and shape for the screen the dialog is on now.
+    void FollowScreen();
 
     int m_dialogId;
     SkinIni m_skin;
