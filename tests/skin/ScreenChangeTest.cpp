@@ -5,6 +5,8 @@
 #include "skin/PngButton.h"
 #include "skin/SkinSurfaces.h"
 
+#include <cstdlib>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -19,12 +21,19 @@ namespace {
 using tarvelon::testing::FramedPicture;
 using tarvelon::testing::SkinFolder;
 
+// The offscreen platform's description of the desktop, read when the test
+// application starts.
+QString DesktopFile()
+{
+    return QDir::temp().filePath(
+        QStringLiteral("tarvelon-two-screens-%1.json").arg(QCoreApplication::applicationPid()));
+}
+
 // Before the test application exists: an offscreen desktop of two screens side
 // by side, the second at twice the first's logical resolution.
 bool TwoScreens()
 {
-    const QString path = QDir::temp().filePath(
-        QStringLiteral("tarvelon-two-screens-%1.json").arg(QCoreApplication::applicationPid()));
+    const QString path = DesktopFile();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return false;
@@ -34,6 +43,8 @@ bool TwoScreens()
         {"name": "two", "x": 800, "y": 0, "width": 800, "height": 600, "logicalDpi": 192, "logicalBaseDpi": 96}
     ]})");
     file.close();
+    // Gone at the end of the run, the test listing that runs no test included.
+    std::atexit([] { QFile::remove(DesktopFile()); });
     return qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
 }
 const bool kTwoScreens = TwoScreens();
