@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,32 @@ void ExpectButtonsShowPictures(const skin::CBaseDialog& dialog, const QImage& sh
     }
 }
 
+// Wherever no control lies, inside the window's shape, the background picture
+// shows: sampled every few logical pixels, each at its device pixels.
+void ExpectBackgroundShows(const QWidget& dialog, const QImage& shot, const QImage& background)
+{
+    QRegion covered;
+    for (const QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible())
+            covered += child->geometry();
+    }
+    const QRegion outside = QRegion(dialog.rect()) - dialog.mask() + covered;
+    const QImage shown = shot.convertToFormat(QImage::Format_RGB32);
+    int compared = 0;
+    int differing = 0;
+    for (int y = 0; y < dialog.height(); y += 3) {
+        for (int x = 0; x < dialog.width(); x += 3) {
+            if (outside.contains(QPoint(x, y)))
+                continue;
+            ++compared;
+            for (const QPoint device : {QPoint(x, y) * kScale, QPoint(x, y) * kScale + QPoint(1, 1)})
+                differing += shown.pixel(device) != background.pixel(device);
+        }
+    }
+    EXPECT_GT(compared, 500);
+    EXPECT_EQ(differing, 0) << "of " << compared;
+}
+
 // A true 2x drawing has detail a 1x bitmap lacks: halving it and doubling it
 // again changes it. A 1x bitmap doubled by repeating pixels comes back the
 // same. The number of pixels that change.
@@ -115,6 +142,7 @@ TEST_F(HiDpiTest, MainWindowShowsTheTwoTimesPictures)
     EXPECT_EQ(window->mask().boundingRect(), window->rect());
     EXPECT_EQ(window->mask(), skin::ShapeFromMask(SkinPicture("main_mask.bmp")));
 
+    ExpectBackgroundShows(*window, shot, SkinPicture("main_bg@2x.jpg"));
     // The background under the brand mark, where no control lies.
     const QRect brand(20, 13, 28, 28);
     ASSERT_EQ(window->childAt(brand.center()), nullptr);
@@ -148,6 +176,7 @@ TEST_F(HiDpiTest, KeyEditorShowsTheTwoTimesPictures)
         EXPECT_EQ(editor->devicePixelRatioF(), 2.0);
         const QImage shot = editor->grab().toImage();
         EXPECT_EQ(shot.size(), editor->size() * kScale);
+        ExpectBackgroundShows(*editor, shot, SkinPicture("composite_bg@2x.jpg"));
         // The key page's pictures.
         const QImage faces = SkinPicture("key_normal@2x.jpg");
         ExpectButtonsShowPictures(
