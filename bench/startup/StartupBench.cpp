@@ -2,7 +2,10 @@
 // server, and peak memory, of Tarvelon against a bare Qt dialog and the
 // closest open-source peer (ckb-next), all measured the same way in one run.
 //
-//   startup_bench [--runs N]
+//   startup_bench [--runs N] [--also PATH]
+//
+// --also runs another build's Tarvelon (PATH, in its own program folder) at 1x
+// with the keyboard in the same rounds, to compare two builds under one load.
 //
 // The time is taken from the X server itself, so that any program can be
 // measured alike: the bench listens on the root window for MapNotify and
@@ -330,9 +333,13 @@ void Ratio(const char* what, double value, const char* goal)
 int main(int argc, char** argv)
 {
     int runs = 7;
-    for (int i = 1; i + 1 < argc; ++i)
+    std::string also;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--runs")
             runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::string(argv[i]) == "--also")
+            also = argv[i + 1];
+    }
 
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
     char rootTemplate[] = "/tmp/startup_bench.XXXXXX";
@@ -416,6 +423,8 @@ int main(int argc, char** argv)
         makeProgram("Tarvelon 1x, no keyboard", tarvelon, withoutKeyboard, realBoxes),
         makeProgram("Tarvelon 2x, no keyboard", tarvelon, scaled(withoutKeyboard), realBoxes),
     };
+    if (!also.empty())
+        programs.push_back(makeProgram("other build 1x, keyboard", also, withKeyboard));
     // The peer runs without its daemon, as right after an install: its window
     // comes up and says the daemon is missing. It refuses to run as root, so a
     // root bench starts it as nobody, with folders of its own.
@@ -485,6 +494,8 @@ int main(int argc, char** argv)
         if (const double n1 = time("Tarvelon 1x, no keyboard"), n2 = time("Tarvelon 2x, no keyboard");
             n1 > 0 && n2 > 0)
             Ratio("time, no keyboard, 2x / 1x:", n2 / n1, "within 1.3x");
+        if (const double o = time("other build 1x, keyboard"); o > 0)
+            Ratio("time, Tarvelon 1x / other build 1x:", t1 / o, "below 1x is faster");
         Ratio("peak memory, Tarvelon 1x / bare 1x:", peak("Tarvelon 1x, keyboard") / peak("bare dialog 1x"),
               "within 2x");
     }
