@@ -46,17 +46,20 @@ double ApplicationPixelRatio()
 
 QImage DrawSurface(const QImage& picture, QSize clientSize)
 {
-    const double density = picture.isNull() ? 1.0 : picture.devicePixelRatio();
-    QImage surface(ToDevice(clientSize.width() + SurfaceCache::kMargin, density),
-                   ToDevice(clientSize.height() + SurfaceCache::kMargin, density),
-                   QImage::Format_ARGB32_Premultiplied);
-    surface.setDevicePixelRatio(density);
-    surface.fill(Qt::transparent);
-    if (!picture.isNull()) {
-        QPainter painter(&surface);
-        painter.drawImage(QPoint(0, 0), picture);
+    if (picture.isNull()) {
+        return {};
     }
-    return surface;
+    // Every picture would be copied onto a transparent surface as large as the
+    // dialog, page faults and all, for nothing: the cut supplies the transparency.
+    const double density = picture.devicePixelRatio();
+    const QSize extent(ToDevice(clientSize.width() + SurfaceCache::kMargin, density),
+                       ToDevice(clientSize.height() + SurfaceCache::kMargin, density));
+    if (picture.width() <= extent.width() && picture.height() <= extent.height()) {
+        return picture;
+    }
+    QImage cut = picture.copy(QRect(QPoint(0, 0), picture.size().boundedTo(extent)));
+    cut.setDevicePixelRatio(density);
+    return cut;
 }
 
 SurfaceImage::SurfaceImage(QImage drawn) : m_onlySlot(0)
@@ -127,21 +130,58 @@ bool SurfaceCache::Contains(int dialogKind, const std::string& picturePath) cons
     return m_surfaces.contains({dialogKind, picturePath});
 }
 
+namespace {
+
+// The block's rectangle in the surface's device pixels.
+QRect DeviceBlock(QPoint origin, QSize size, double density)
+{
+    return {static_cast<int>(std::floor(origin.x() * density)),
+            static_cast<int>(std::floor(origin.y() * density)), ToDevice(size.width(), density),
+            ToDevice(size.height(), density)};
+}
+
+} // namespace
+
 QImage SurfaceBlock(const Surface& surface, QPoint origin, QSize size, double devicePixelRatio)
 {
-    if (!surface || surface->Image(devicePixelRatio).isNull()) {
+    const QImage* image = surface ? &surface->Image(devicePixelRatio) : nullptr;
+    if (!image || image->isNull()) {
         QImage blank(size, QImage::Format_ARGB32_Premultiplied);
         blank.fill(Qt::transparent);
         return blank;
     }
-    const QImage& image = surface->Image(devicePixelRatio);
-    const double density = image.devicePixelRatio();
-    // QImage::copy fills whatever lies outside the source with zero: transparent.
-    QImage block = image.copy(QRect(static_cast<int>(std::floor(origin.x() * density)),
-                                    static_cast<int>(std::floor(origin.y() * density)),
-                                    ToDevice(size.width(), density), ToDevice(size.height(), density)));
+    const double density = image->devicePixelRatio();
+    const QRect rect = DeviceBlock(origin, size, density);
+    QImage block;
+    if (image->rect().contains(rect)) {
+        block = image->copy(rect);
+    } else {
+        // Outside the picture the surface is transparent, which an opaque
+        // picture's own format cannot hold.
+        block = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        block.fill(Qt::transparent);
+        QPainter painter(&block);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), *image, rect);
+    }
     block.setDevicePixelRatio(density);
     return block;
+}
+
+void DrawSurfaceBlock(QPainter& painter, const Surface& surface, QPoint origin, QSize size,
+                      double devicePixelRatio)
+{
+    const QImage* image = surface ? &surface->Image(devicePixelRatio) : nullptr;
+    const double density = image && !image->isNull() ? image->devicePixelRatio() : 1.0;
+    const QRect rect = DeviceBlock(origin, size, density);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, density != devicePixelRatio);
+    if (image && !image->isNull() && image->rect().contains(rect)) {
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(rect.size()) / density), *image, QRectF(rect));
+    } else {
+        painter.drawImage(QPoint(0, 0), SurfaceBlock(surface, origin, size, devicePixelRatio));
+    }
+    painter.restore();
 }
 
 } // namespace tarvelon::skin

@@ -18,6 +18,8 @@
 #include <QRect>
 #include <QSize>
 
+class QPainter;
+
 namespace tarvelon::skin {
 
 // One full-dialog picture in its surface, shared by the buttons that show it. The file
@@ -66,10 +68,11 @@ private:
 
 using Surface = std::shared_ptr<const SurfaceImage>;
 
-// Each picture is drawn unscaled at the top-left of a transparent surface as large
-// as the dialog's client area plus 100 pixels in each direction. A picture that is
-// missing or does not decode leaves its surface transparent, so the dialog's
-// background shows through the button instead of a black hole.
+// Each picture lies unscaled at the top-left of a transparent surface as large as
+// the dialog's client area plus 100 pixels in each direction: what lies outside the
+// picture, or outside that area, is cut as transparent. A picture that is missing or
+// does not decode leaves its surface transparent, so the dialog's background shows
+// through the button instead of a black hole.
 class SurfaceCache
 {
 public:
@@ -104,13 +107,22 @@ private:
 // The device pixel ratio of the application's densest screen; 1 without a GUI.
 double ApplicationPixelRatio();
 
-// Draws `picture` (may be null) into a new transparent surface of `clientSize`
-// plus the margin, in logical pixels at the picture's device pixel ratio.
+// The surface of `picture` (may be null) for a dialog of `clientSize`: the picture
+// itself, which costs no copy, cut only where it reaches past `clientSize` plus the
+// margin (in logical pixels at the picture's device pixel ratio). The rest of the
+// surface is transparent, which SurfaceBlock and DrawSurfaceBlock supply.
 QImage DrawSurface(const QImage& picture, QSize clientSize);
 
 // The block of logical `size` whose top-left corner is at logical `origin` of the
 // surface for `devicePixelRatio`, at that surface's density; parts that lie
 // outside the surface (or all of it when there is no surface) are transparent.
 QImage SurfaceBlock(const Surface& surface, QPoint origin, QSize size, double devicePixelRatio = 1.0);
+
+// Paints that block at the painter's top-left with the painter's composition mode,
+// straight from the surface when the block lies inside its picture (the usual case,
+// which copies nothing), else through SurfaceBlock. A surface denser than the screen
+// is scaled down smoothly; one of the screen's density lands pixel for pixel.
+void DrawSurfaceBlock(QPainter& painter, const Surface& surface, QPoint origin, QSize size,
+                      double devicePixelRatio);
 
 } // namespace tarvelon::skin

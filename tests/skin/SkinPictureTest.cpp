@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 namespace tarvelon::skin {
@@ -138,24 +140,67 @@ TEST(SkinPictureLoad, DecodesCommonFormatsAndRejectsTheRest)
     EXPECT_FALSE(LoadPicture(folder.Path("missing.bmp")));
 }
 
-TEST(SkinSurface, PictureDrawnUnscaledWithMargin)
+// The surface is the picture itself, cut where it reaches past the client area
+// and its margin; blocks outside the picture, or past that area, are transparent.
+TEST(SkinSurface, PictureUnscaledWithinTheMargin)
 {
     const QImage picture = tarvelon::testing::PositionPicture(30, 20, 7);
     const QImage surface = DrawSurface(picture, QSize(50, 40));
-    EXPECT_EQ(surface.size(), QSize(150, 140));
+    EXPECT_EQ(surface.size(), QSize(30, 20));
     EXPECT_EQ(surface.pixel(29, 19), picture.pixel(29, 19));
-    EXPECT_EQ(qAlpha(surface.pixel(30, 0)), 0);
-    EXPECT_EQ(qAlpha(DrawSurface(QImage(), QSize(5, 5)).pixel(0, 0)), 0);
+    EXPECT_TRUE(DrawSurface(QImage(), QSize(5, 5)).isNull());
+
+    const QImage wide = tarvelon::testing::PositionPicture(200, 20, 7);
+    const QImage cut = DrawSurface(wide, QSize(50, 10));
+    EXPECT_EQ(cut.size(), QSize(150, 20));
+    EXPECT_EQ(cut.pixel(149, 19), wide.pixel(149, 19));
 }
 
 TEST(SkinSurface, BlockOutsideIsTransparent)
 {
-    const Surface surface = std::make_shared<const SurfaceImage>(
-        DrawSurface(tarvelon::testing::PositionPicture(10, 10, 1), QSize(10, 10)));
-    const QImage block = SurfaceBlock(surface, QPoint(-1, -1), QSize(3, 3));
-    EXPECT_EQ(qAlpha(block.pixel(0, 0)), 0);
-    EXPECT_EQ(block.pixel(1, 1), surface->Image().pixel(0, 0));
+    tarvelon::testing::TestApp();
+    const QImage picture = tarvelon::testing::PositionPicture(10, 10, 1);
+    const Surface surface = std::make_shared<const SurfaceImage>(DrawSurface(picture, QSize(10, 10)));
+    struct Case
+    {
+        QPoint origin;
+        QPoint inside;  // a block pixel inside the picture
+        QPoint outside; // a block pixel outside it
+    };
+    const Case cases[] = {
+        {{-1, -1}, {1, 1}, {0, 0}}, // over the top-left corner
+        {{8, 8}, {1, 1}, {2, 2}},   // over the bottom-right corner
+        {{9, 0}, {0, 0}, {1, 0}},   // over the right edge
+    };
+    for (const Case& c : cases) {
+        const QImage block = SurfaceBlock(surface, c.origin, QSize(3, 3));
+        EXPECT_EQ(block.pixel(c.inside), picture.pixel(c.origin + c.inside)) << c.origin.x();
+        EXPECT_EQ(qAlpha(block.pixel(c.outside)), 0) << c.origin.x();
+    }
+    const QImage inside = SurfaceBlock(surface, QPoint(2, 3), QSize(3, 3));
+    EXPECT_EQ(inside.pixel(2, 2), picture.pixel(4, 5));
     EXPECT_EQ(qAlpha(SurfaceBlock(nullptr, QPoint(0, 0), QSize(2, 2)).pixel(1, 1)), 0);
+}
+
+// Painting a block straight from the surface draws what the cut block holds,
+// inside the picture and across its edge alike.
+TEST(SkinSurface, BlockPaintedAsCut)
+{
+    tarvelon::testing::TestApp();
+    const Surface surface = std::make_shared<const SurfaceImage>(
+        DrawSurface(tarvelon::testing::PositionPicture(30, 20, 5), QSize(30, 20)));
+    for (const QPoint origin : {QPoint(4, 3), QPoint(25, 15), QPoint(-2, 0)}) {
+        QImage painted(QSize(8, 6), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::red);
+        {
+            QPainter painter(&painted);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            DrawSurfaceBlock(painter, surface, origin, painted.size(), 1.0);
+        }
+        EXPECT_EQ(painted, SurfaceBlock(surface, origin, painted.size())
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied))
+            << origin.x();
+    }
 }
 
 TEST(SkinSurface, CacheDrawsOncePerDialogKind)
@@ -174,7 +219,8 @@ TEST(SkinSurface, CacheDrawsOncePerDialogKind)
     EXPECT_EQ(qBlue(other->Image().pixel(0, 0)), 9);
     const Surface missing = cache.Get(134, folder.Path("nothing.jpg"), QSize(20, 20));
     ASSERT_TRUE(missing);
-    EXPECT_EQ(qAlpha(missing->Image().pixel(5, 5)), 0);
+    EXPECT_TRUE(missing->Image().isNull());
+    EXPECT_EQ(qAlpha(SurfaceBlock(missing, QPoint(5, 5), QSize(2, 2)).pixel(0, 0)), 0);
 }
 
 // The picture is decoded once, whether a pool thread or the first use gets there first.
@@ -188,7 +234,7 @@ TEST(SkinSurface, PrefetchAndFirstUseDrawOnce)
         const Surface surface = cache.Get(131, folder.Path("face.bmp"), QSize(30, 20));
         const std::future<void> drawn = PrefetchSurfaces({surface, nullptr, surface});
         const QImage& image = surface->Image();
-        ASSERT_EQ(image.size(), QSize(30 + SurfaceCache::kMargin, 20 + SurfaceCache::kMargin)) << round;
+        ASSERT_EQ(image.size(), QSize(30, 20)) << round;
         EXPECT_EQ(qBlue(image.pixel(0, 0)), 7) << round;
         EXPECT_EQ(&surface->Image(), &image) << round;
     }
@@ -228,7 +274,7 @@ TEST(SkinDensity, SurfaceServesEachScreenItsOwnPicture)
     EXPECT_EQ(qBlue(one.pixel(0, 0)), 1);
     const QImage& two = surface->Image(2.0);
     EXPECT_EQ(two.devicePixelRatio(), 2.0);
-    EXPECT_EQ(two.size(), QSize(20 + SurfaceCache::kMargin, 10 + SurfaceCache::kMargin) * 2);
+    EXPECT_EQ(two.size(), QSize(40, 20));
     EXPECT_EQ(qBlue(two.pixel(39, 19)), 2);
     EXPECT_EQ(qRed(two.pixel(39, 19)), 39);
 

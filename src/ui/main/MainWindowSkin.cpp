@@ -121,7 +121,7 @@ MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, Q
     p.colour0 = cache.Get(kMainDialogId, skins + "main_color0.jpg", client, ratio);
     p.colour1 = cache.Get(kMainDialogId, skins + "main_color1.jpg", client, ratio);
     // The others wait for their first use.
-    p.drawn = skin::PrefetchSurfaces({p.faces.normal, p.faces.disabled, p.faces.pressed}, ratio);
+    p.drawn = skin::PrefetchSurfaces({p.faces.normal, p.faces.disabled}, ratio);
     for (int frame = 1; frame <= 10; ++frame)
         p.busyFrames.push_back(skin::LoadPixmapFor(skins + "jdt" + std::to_string(frame) + ".bmp", ratio));
     return p;
