@@ -135,15 +135,15 @@ TEST_F(KeyEditorTest, FromTheKeyboardTheKeyFieldCapturesOneKeyWhenActivated)
     using Capture = CTarvelon_DlgComposite::KeyCapture;
     std::vector<Capture> seen;
     QString armedText, waitingText;
-    bool openAfterCapture = false, closedByEscape = false;
+    bool startsOnField = false, openAfterCapture = false, closedByEscape = false;
     QTimer::singleShot(0, window.get(), [&] {
         CTarvelon_DlgComposite* editor = window->KeyEditor();
         if (!editor || !editor->isVisible())
             return;
         auto* field = editor->Control(session::composite::kKeyName);
         seen.push_back(editor->Capture());
+        startsOnField = editor->focusWidget() == field;
         Type(*editor, Qt::Key_B); // not captured: nothing was activated
-        field->setFocus(Qt::TabFocusReason);
         Type(*editor, Qt::Key_Return);
         seen.push_back(editor->Capture());
         armedText = field->accessibleDescription();
@@ -159,6 +159,7 @@ TEST_F(KeyEditorTest, FromTheKeyboardTheKeyFieldCapturesOneKeyWhenActivated)
     QApplication::sendEvent(a, &enter);
     QApplication::processEvents();
 
+    EXPECT_TRUE(startsOnField);
     EXPECT_EQ(seen, (std::vector<Capture>{Capture::Waiting, Capture::Armed, Capture::Waiting}));
     EXPECT_EQ(armedText.toStdString(), language.Text("KEY_CAPTURE_ACTIVE"));
     EXPECT_EQ(waitingText.toStdString(), language.Text("KEY_CAPTURE_HINT"));
