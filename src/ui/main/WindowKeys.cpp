@@ -39,7 +39,8 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event)
     // Tab led to.
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         auto* button = qobject_cast<QAbstractButton*>(widget);
-        if (!button || !button->hasFocus())
+        // The window's focus widget, whether or not the window is active yet.
+        if (!button || button != m_window.focusWidget())
             return true;
         // The skinned buttons click themselves; a picture button is clicked here.
         if (qobject_cast<skin::CPngButton*>(button))
