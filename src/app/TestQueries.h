@@ -46,6 +46,8 @@ enum TestQueryKind : int64_t {
     // How the key editor's key page takes keys: 0 every key, 1 waiting for its
     // key field to be activated, 2 taking the next key; -1 when it is not open.
     kQueryKeyCapture = 19,
+    // 1 when the window that takes input is the active window (it has the keyboard).
+    kQueryFrontActive = 20,
     // Plus a control id: the control's centre on the screen (x << 16 | y, -1 when
     // hidden), in the main window, the profile manager, the update dialog or the
     // key editor.

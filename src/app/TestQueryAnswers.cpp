@@ -128,6 +128,10 @@ std::optional<int64_t> StateQuery(ui::CTarvelonDlg& window, session::KeyboardSes
                 return id;
         return -1;
     }
+    case kQueryFrontActive: {
+        const QWidget* front = FrontWindow(window);
+        return front && front->isActiveWindow() ? 1 : 0;
+    }
     case kQueryKeyCapture: {
         const ui::CTarvelon_DlgComposite* editor = window.KeyEditor();
         if (!editor || !editor->isVisible())

@@ -124,6 +124,7 @@ TEST_F(KeyboardOnlyE2E, RemapLightingProfileAndApplyWithKeysOnly)
     const std::string window =
         Run("xdotool", {"search", "--sync", "--onlyvisible", "--pid", QString::number(program->processId())});
     Run("xdotool", {"windowactivate", QString::fromStdString(window.substr(0, window.find('\n')))});
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryFrontActive) == 1; }, 30s));
 
     // Profile 2.
     ASSERT_TRUE(TabTo(program, ids::ID_PROFILE_2));
@@ -138,6 +139,8 @@ TEST_F(KeyboardOnlyE2E, RemapLightingProfileAndApplyWithKeysOnly)
     ASSERT_TRUE(ArrowTo(program, kKeyA)) << "the arrows walk the grid";
     Key("Return");
     ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryKeyEditorOpen) == 1; }, 30s));
+    // The keys go to the editor once the window manager has given it the keyboard.
+    ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryFrontActive) == 1; }, 30s));
     ASSERT_TRUE(WaitFor([&] { return Focus(program) == kKeyField && Query(program, kQueryKeyCapture) == 1; }))
         << "the editor opens on its key field, waiting to be activated; focus " << Focus(program)
         << ", capture " << Query(program, kQueryKeyCapture).value_or(-9);
@@ -149,7 +152,8 @@ TEST_F(KeyboardOnlyE2E, RemapLightingProfileAndApplyWithKeysOnly)
     ASSERT_TRUE(TabTo(program, kEditorOk));
     Key("space");
     ASSERT_TRUE(WaitFor([&] { return Query(program, kQueryKeyEditorOpen) == 0; }, 30s));
-    ASSERT_TRUE(WaitFor([&] { return Focus(program) == kKeyA; })) << "the focus comes back to the key";
+    ASSERT_TRUE(WaitFor([&] { return Focus(program) == kKeyA && Query(program, kQueryFrontActive) == 1; }))
+        << "the focus comes back to the key";
     EXPECT_EQ(Query(program, kQueryApplyEnabled), 1) << "the remap waits for Apply";
 
     // Apply.
