@@ -40,6 +40,14 @@ enum TestQueryKind : int64_t {
     // The key editor's top-left corner less that of the key it was placed beside:
     // (dx + 32768) << 16 | (dy + 32768); -1 when the editor is not open.
     kQueryKeyEditorOffset = 17,
+    // The id of the control with the keyboard focus in the window that takes
+    // input (a skinned dialog's registered control); -1 for none or another.
+    kQueryFocusControl = 18,
+    // How the key editor's key page takes keys: 0 every key, 1 waiting for its
+    // key field to be activated, 2 taking the next key; -1 when it is not open.
+    kQueryKeyCapture = 19,
+    // 1 when the window that takes input is the active window (it has the keyboard).
+    kQueryFrontActive = 20,
     // Plus a control id: the control's centre on the screen (x << 16 | y, -1 when
     // hidden), in the main window, the profile manager, the update dialog or the
     // key editor.

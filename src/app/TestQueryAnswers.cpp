@@ -120,6 +120,24 @@ std::optional<int64_t> StateQuery(ui::CTarvelonDlg& window, session::KeyboardSes
         const QPoint offset = editor->mapToGlobal(QPoint(0, 0)) - editor->PlacedBeside().topLeft();
         return (static_cast<int64_t>(offset.x() + 0x8000) << 16) | (offset.y() + 0x8000);
     }
+    case kQueryFocusControl: {
+        auto* dialog = qobject_cast<skin::CBaseDialog*>(FrontWindow(window));
+        const QWidget* focus = dialog ? dialog->focusWidget() : nullptr;
+        for (int id : dialog&& focus ? dialog->ControlIds() : std::vector<int>{})
+            if (dialog->Control(id) == focus)
+                return id;
+        return -1;
+    }
+    case kQueryFrontActive: {
+        const QWidget* front = FrontWindow(window);
+        return front && front->isActiveWindow() ? 1 : 0;
+    }
+    case kQueryKeyCapture: {
+        const ui::CTarvelon_DlgComposite* editor = window.KeyEditor();
+        if (!editor || !editor->isVisible())
+            return -1;
+        return static_cast<int64_t>(editor->Capture());
+    }
     default:
         return std::nullopt;
     }

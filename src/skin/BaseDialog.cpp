@@ -1,5 +1,6 @@
 #include "skin/BaseDialog.h"
 
+#include "skin/FocusOrder.h"
 #include "skin/SkinPicture.h"
 
 #include <cstdio>
@@ -58,7 +59,35 @@ bool CBaseDialog::InitDialog()
         return true;
     }
     m_initialized = true;
-    return OnInitDialog();
+    m_tabOrdered = false;
+    const bool ok = OnInitDialog();
+    if (ok && !m_tabOrdered)
+        OrderTabByReading();
+    return ok;
+}
+
+int CBaseDialog::TabPanel(const QWidget&) const
+{
+    return 0;
+}
+
+void CBaseDialog::OrderTabByReading()
+{
+    m_tabOrdered = true;
+    std::vector<QWidget*> controls;
+    std::vector<FocusItem> items;
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || !(child->focusPolicy() & Qt::TabFocus))
+            continue;
+        controls.push_back(child);
+        items.push_back({TabPanel(*child), child->geometry()});
+    }
+    QWidget* previous = nullptr;
+    for (std::size_t i : ReadingOrder(items)) {
+        if (previous)
+            setTabOrder(previous, controls[i]);
+        previous = controls[i];
+    }
 }
 
 void CBaseDialog::setVisible(bool visible)

@@ -76,6 +76,13 @@ protected:
     // Release the skin pictures and close with the result.
     virtual void OnOK();
     virtual void OnCancel();
+    // The panel of the dialog a control belongs to; Tab visits the panels in
+    // increasing number. One panel by default.
+    virtual int TabPanel(const QWidget& control) const;
+    // Chains the controls Tab reaches in reading order, panel by panel, so the
+    // order follows the skin's placement rather than creation. Runs after
+    // OnInitDialog unless the dialog already ran it there.
+    void OrderTabByReading();
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -96,6 +103,7 @@ private:
     QImage m_mask;
     bool m_initialized = false;
     bool m_applyingSkin = false;
+    bool m_tabOrdered = false;
     std::map<int, QWidget*> m_controls;
     // Drag fallback for platforms that cannot move the window themselves.
     bool m_dragging = false;

@@ -6,6 +6,8 @@
 
 #include <QEnterEvent>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QToolTip>
 
@@ -21,7 +23,8 @@ CPngButton::CPngButton(QWidget* parent) : QAbstractButton(parent)
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab only: a click leaves the focus, and the look, where they were.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 CPngButton::~CPngButton() = default;
@@ -185,6 +188,59 @@ void CPngButton::changeEvent(QEvent* event)
         m_hover = false;
     }
     QAbstractButton::changeEvent(event);
+}
+
+void CPngButton::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || event->isAutoRepeat()) {
+            event->ignore();
+            return;
+        }
+        // Enter clicks the focused button at once, as Space does on release.
+        m_keyboardClick = true;
+        click();
+        m_keyboardClick = false;
+        event->accept();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // The arrows belong to whoever holds the button (the key grid), not to
+        // QAbstractButton's walk through the window.
+        event->ignore();
+        return;
+    default:
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+}
+
+void CPngButton::keyReleaseEvent(QKeyEvent* event)
+{
+    m_keyboardClick = true;
+    QAbstractButton::keyReleaseEvent(event);
+    m_keyboardClick = false;
+}
+
+void CPngButton::focusInEvent(QFocusEvent* event)
+{
+    // A focus that comes back with the window keeps its mark or its lack of one.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason ||
+                          event->reason() == Qt::BacktabFocusReason ||
+                          event->reason() == Qt::ShortcutFocusReason;
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void CPngButton::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace tarvelon::skin

@@ -98,6 +98,11 @@ public:
     bool IsToolTipActive() const { return m_toolTipActive; }
     void SetPaintCallback(PaintCallback callback) { m_paintCallback = std::move(callback); }
 
+    // True while clicked() comes from Enter or Space rather than the pointer.
+    bool ClickedByKeyboard() const { return m_keyboardClick; }
+    // The focus came by Tab, Shift+Tab or an arrow: the focus mark shows.
+    bool ShowsFocusMark() const { return hasFocus() && m_keyboardFocus; }
+
     bool IsHover() const { return m_hover; }
     // The state painting decides on.
     ButtonState State() const;
@@ -112,8 +117,13 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void PaintFocusMark(QPainter& painter) const;
     void PaintFace(QPainter& painter, const FaceChoice& choice) const;
     void PaintText(QPainter& painter, const FaceChoice& choice) const;
     void ShowToolTip();
@@ -131,6 +141,8 @@ private:
     QMargins m_textMargins;
     bool m_textOn = false;
     bool m_hover = false;
+    bool m_keyboardClick = false;
+    bool m_keyboardFocus = false;
     bool m_on = false;
     bool m_frameMode = false;
     uint32_t m_frameColour = 0;

@@ -47,6 +47,9 @@ void CPngButton::paintEvent(QPaintEvent*)
     if (m_textOn) {
         PaintText(painter, choice);
     }
+    if (ShowsFocusMark()) {
+        PaintFocusMark(painter);
+    }
     painter.end();
     if (m_paintCallback) {
         m_paintCallback(this, choice.IsNormalFace());
@@ -82,6 +85,32 @@ void CPngButton::PaintFace(QPainter& painter, const FaceChoice& choice) const
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     DrawSurfaceBlock(painter, *surface, m_imageOffset - QPoint(1, 1), size(), devicePixelRatioF());
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void CPngButton::PaintFocusMark(QPainter& painter) const
+{
+    // Corner brackets in the skin's accent cyan, inside the button so they
+    // never touch a neighbour, and unlike the hover frame of the key faces.
+    static const QColor kFocusColour(0x3d, 0xd6, 0xf5);
+    const int arm = std::clamp(std::min(width(), height()) / 3, 3, 8);
+    const QRect r = rect().adjusted(1, 1, -1, -1);
+    if (r.width() < 4 || r.height() < 4)
+        return;
+    const int t = 2; // thickness
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QPoint corners[] = {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()};
+    for (const QPoint& c : corners) {
+        const bool right = c.x() == r.right();
+        const bool bottom = c.y() == r.bottom();
+        const int x = right ? r.right() - arm + 1 : r.left();
+        const int y = bottom ? r.bottom() - t + 1 : r.top();
+        painter.fillRect(QRect(x, y, arm, t), kFocusColour);
+        const int vx = right ? r.right() - t + 1 : r.left();
+        const int vy = bottom ? r.bottom() - arm + 1 : r.top();
+        painter.fillRect(QRect(vx, vy, t, arm), kFocusColour);
+    }
+    painter.restore();
 }
 
 void CPngButton::PaintText(QPainter& painter, const FaceChoice& choice) const

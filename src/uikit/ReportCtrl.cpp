@@ -18,6 +18,8 @@ CReportCtrl::CReportCtrl(QWidget* parent) : QTableWidget(parent)
     setShowGrid(true);
     setWordWrap(false);
     setSortingEnabled(false);
+    // Tab leaves the list for the dialog's next control; the arrows walk the rows.
+    setTabKeyNavigation(false);
     connect(this, &QTableWidget::itemChanged, this, &CReportCtrl::OnItemChanged);
 }
 

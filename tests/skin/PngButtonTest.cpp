@@ -1,5 +1,6 @@
 #include "skin/PngButton.h"
 
+#include "QtWaitFor.h"
 #include "SkinTestSupport.h"
 #include "skin/SkinPlacement.h"
 #include "skin/SkinSurfaces.h"
@@ -11,6 +12,7 @@
 
 #include <QEnterEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolTip>
@@ -369,6 +371,57 @@ TEST_F(PngButtonFaces, LeaveClearsHover)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(m_button, &leave);
     EXPECT_FALSE(m_button->IsHover());
+}
+
+} // namespace
+} // namespace tarvelon::skin
+
+namespace tarvelon::skin {
+namespace {
+
+// The keyboard reaches the button by Tab only and clicks it with Enter or
+// Space; the pointer clicks without moving the focus; the focus mark shows
+// only for a focus that came from the keyboard.
+TEST_F(PngButtonFaces, KeyboardFocusMarksAndClicksWhileThePointerChangesNothing)
+{
+    m_button->Bind(*m_ini, kButtonSection, "FUNC_ADD", StateSurfaces());
+    m_parent->show();
+    m_parent->activateWindow();
+    ASSERT_TRUE(tarvelon::testing::PumpUntil([&] { return m_parent->isActiveWindow(); }));
+    std::vector<bool> byKeyboard;
+    QObject::connect(m_button, &QAbstractButton::clicked,
+                     [&] { byKeyboard.push_back(m_button->ClickedByKeyboard()); });
+    const auto corner = [&] { return m_button->grab().toImage().pixel(1, 1) & 0xFFFFFF; };
+    // The window gave its only control the focus as it came up: no mark for that.
+    EXPECT_FALSE(m_button->ShowsFocusMark());
+    const QRgb plain = corner();
+    m_button->clearFocus();
+
+    const QPointF at(5, 5);
+    for (const auto& [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
+                                        std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
+        QMouseEvent event(type, at, m_button->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(m_button, &event);
+    }
+    EXPECT_FALSE(m_button->hasFocus()) << "a click leaves the focus where it was";
+    EXPECT_EQ(corner(), plain);
+
+    m_button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(m_button->hasFocus());
+    EXPECT_TRUE(m_button->ShowsFocusMark());
+    EXPECT_NE(corner(), plain) << "the focus mark shows in the corner";
+    for (const auto& [type, key] :
+         {std::pair{QEvent::KeyPress, Qt::Key_Return}, std::pair{QEvent::KeyPress, Qt::Key_Space},
+          std::pair{QEvent::KeyRelease, Qt::Key_Space}}) {
+        QKeyEvent event(type, key, Qt::NoModifier);
+        QApplication::sendEvent(m_button, &event);
+    }
+    EXPECT_EQ(byKeyboard, (std::vector<bool>{false, true, true}));
+
+    m_button->clearFocus();
+    m_button->setFocus(Qt::OtherFocusReason);
+    EXPECT_FALSE(m_button->ShowsFocusMark()) << "a focus the program gives shows no mark";
+    EXPECT_EQ(corner(), plain);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,54 @@ TEST_F(KeyEditorTest, EnterAndEscapeAreKeysToAssignAndCloseNothing)
         EXPECT_TRUE(stillOpen) << c.key;
         EXPECT_EQ(Record(keys::KeyToRecord(0x01F)).value, c.stored) << c.key;
     }
+}
+
+// Opened with Enter on the key, the editor waits on its key field: keys work
+// the dialog until Enter there starts the capture, which takes one key (Escape
+// too); Escape outside a capture cancels.
+TEST_F(KeyEditorTest, FromTheKeyboardTheKeyFieldCapturesOneKeyWhenActivated)
+{
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return window->isActiveWindow(); }));
+    skin::CPngButton* a = GridButton(kButtonA);
+    a->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(a->hasFocus());
+    using Capture = CTarvelon_DlgComposite::KeyCapture;
+    std::vector<Capture> seen;
+    QString armedText, waitingText;
+    bool startsOnField = false, openAfterCapture = false, closedByEscape = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        CTarvelon_DlgComposite* editor = window->KeyEditor();
+        if (!editor || !editor->isVisible())
+            return;
+        auto* field = editor->Control(session::composite::kKeyName);
+        seen.push_back(editor->Capture());
+        startsOnField = editor->focusWidget() == field;
+        Type(*editor, Qt::Key_B); // not captured: nothing was activated
+        Type(*editor, Qt::Key_Return);
+        seen.push_back(editor->Capture());
+        armedText = field->accessibleDescription();
+        Type(*editor, Qt::Key_Escape);
+        seen.push_back(editor->Capture());
+        waitingText = field->accessibleDescription();
+        openAfterCapture = editor->isVisible();
+        QPointer<CTarvelon_DlgComposite> guard(editor);
+        Type(*editor, Qt::Key_Escape);
+        closedByEscape = !guard || !guard->isVisible();
+    });
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(a, &enter);
+    QApplication::processEvents();
+
+    EXPECT_TRUE(startsOnField);
+    EXPECT_EQ(seen, (std::vector<Capture>{Capture::Waiting, Capture::Armed, Capture::Waiting}));
+    EXPECT_EQ(armedText.toStdString(), language.Text("KEY_CAPTURE_ACTIVE"));
+    EXPECT_EQ(waitingText.toStdString(), language.Text("KEY_CAPTURE_HINT"));
+    EXPECT_TRUE(openAfterCapture);
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_EQ(Record(kRecordA).type, keys::KeyRecord{}.type) << "Escape cancelled: nothing stored";
+    EXPECT_FALSE(keyboardSession.ChangesPending());
 }
 
 TEST_F(KeyEditorTest, TheMacroButtonRecordsIntoG9)

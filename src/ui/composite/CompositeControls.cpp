@@ -79,9 +79,13 @@ void CreateCompositeControls(skin::CBaseDialog& dialog, const skin::FaceSurfaces
     if (QWidget* mask = dialog.Control(c::kMask)) {
         mask->lower();
         mask->setAttribute(Qt::WA_TransparentForMouseEvents);
+        mask->setFocusPolicy(Qt::NoFocus);
     }
-    if (QWidget* title = dialog.Control(c::kTitle))
+    // Pictures, not buttons: neither the pointer nor Tab stops there.
+    if (QWidget* title = dialog.Control(c::kTitle)) {
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        title->setFocusPolicy(Qt::NoFocus);
+    }
     for (int id : {c::kPageKey, c::kPageMacro, c::kPageMedia, c::kPageFunction}) {
         if (auto* page = qobject_cast<skin::CPngButton*>(dialog.Control(id)))
             page->SetFontAndColours(true, 10, QString::fromLatin1(skin::kSkinFont), kCaptionColours);
@@ -93,7 +97,9 @@ void CreateCompositeControls(skin::CBaseDialog& dialog, const skin::FaceSurfaces
 
     auto* keyName = new QLineEdit(&dialog);
     keyName->setReadOnly(true);
-    keyName->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab from the keyboard; Enter or Space there starts the capture.
+    keyName->setFocusPolicy(Qt::TabFocus);
+    keyName->setObjectName(QStringLiteral("key_field"));
     QFont big = keyName->font();
     big.setPointSizeF(18);
     keyName->setFont(big);

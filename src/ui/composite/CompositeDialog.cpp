@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
 
 namespace tarvelon::ui {
 
@@ -51,12 +52,17 @@ CTarvelon_DlgComposite::~CTarvelon_DlgComposite()
 }
 
 void CTarvelon_DlgComposite::OpenForKey(int blockOffset, uint16_t recordIndex, int buttonId,
-                                        const QRect& button)
+                                        const QRect& button, bool fromKeyboard)
 {
     if (!m_services.model.Open(blockOffset, recordIndex, buttonId))
         return;
     if (!InitDialog())
         return;
+    SetCapture(fromKeyboard ? KeyCapture::Waiting : KeyCapture::Always);
+    // From the keyboard the editor starts on its key field, where Enter or Space starts the capture.
+    // The dialog is not shown yet: the focus is taken when it becomes active.
+    if (QWidget* keyName = Control(c::kKeyName); fromKeyboard && keyName && !keyName->isHidden())
+        keyName->setFocus(Qt::TabFocusReason);
     m_placedBeside = button;
     // A Wayland client cannot place its top-level windows; a popup is placed by the compositor
     // relative to its parent (the main window), at the offset asked here. Being a popup, it
@@ -114,6 +120,9 @@ bool CTarvelon_DlgComposite::OnInitDialog()
 
 void CTarvelon_DlgComposite::ApplyLanguage()
 {
+    if (QWidget* keyName = Control(c::kKeyName))
+        keyName->setAccessibleName(Q(m_services.texts.Text("KEY_CAPTURE_NAME")));
+    SetCapture(m_capture);
     for (const session::ControlText& caption : m_services.model.CaptionTexts()) {
         QWidget* control = Control(caption.id);
         if (auto* button = qobject_cast<QAbstractButton*>(control))
@@ -240,13 +249,42 @@ void CTarvelon_DlgComposite::OnCancel()
     skin::CBaseDialog::OnCancel();
 }
 
+bool CTarvelon_DlgComposite::Capturing() const
+{
+    return m_services.model.Page() == session::CompositePage::SingleKey && m_capture != KeyCapture::Waiting;
+}
+
+void CTarvelon_DlgComposite::SetCapture(KeyCapture capture)
+{
+    m_capture = capture;
+    auto* keyName = qobject_cast<QLineEdit*>(Control(c::kKeyName));
+    if (!keyName)
+        return;
+    // The field's description says what a key press does now; setting it
+    // tells the screen reader, which reads it out on the focused field.
+    const bool armed = capture == KeyCapture::Armed;
+    const QString description = Q(m_services.texts.Text(armed ? "KEY_CAPTURE_ACTIVE" : "KEY_CAPTURE_HINT"));
+    if (keyName->accessibleDescription() != description)
+        keyName->setAccessibleDescription(description);
+    if (keyName->property("capturing").toBool() != armed) {
+        keyName->setProperty("capturing", armed);
+        keyName->style()->unpolish(keyName);
+        keyName->style()->polish(keyName);
+    }
+}
+
 void CTarvelon_DlgComposite::keyPressEvent(QKeyEvent* event)
 {
-    // Neither Enter nor Escape closes the editor: they are keys to assign.
+    // Enter never closes the editor; Escape is a key to assign while the editor
+    // takes every key, and cancels it when opened from the keyboard.
     switch (event->key()) {
+    case Qt::Key_Escape:
+        if (m_capture == KeyCapture::Waiting)
+            OnCancel();
+        event->accept();
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape:
         event->accept();
         return;
     case Qt::Key_F1:
@@ -279,7 +317,7 @@ bool CTarvelon_DlgComposite::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::ShortcutOverride:
         // A captured key must not trigger a shortcut of the window behind.
-        if (m_services.model.Page() == session::CompositePage::SingleKey)
+        if (Capturing())
             event->accept();
         break;
     default:
@@ -306,10 +344,24 @@ bool CTarvelon_DlgComposite::HandleKey(QKeyEvent* event)
                                  .repeat = event->isAutoRepeat(),
                                  .timeMs = static_cast<int64_t>(event->timestamp())};
     bool swallowed = false;
-    if (m_services.model.KeysGoToMacroPage())
+    if (m_services.model.KeysGoToMacroPage()) {
         swallowed = m_macroPage && m_macroPage->OnKey(stroke);
-    else
+    } else if (m_capture == KeyCapture::Waiting) {
+        // Enter or Space on the key field starts the capture; other keys work the dialog.
+        const bool start = m_services.model.Page() == session::CompositePage::SingleKey &&
+                           event->type() == QEvent::KeyPress && !event->isAutoRepeat() &&
+                           focusWidget() == Control(c::kKeyName) &&
+                           (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                            event->key() == Qt::Key_Space);
+        if (start)
+            SetCapture(KeyCapture::Armed);
+        return start;
+    } else {
         swallowed = m_services.model.OnKey(stroke);
+        // One key is taken from the keyboard; its release goes by like any other.
+        if (swallowed && m_capture == KeyCapture::Armed && !stroke.release && !stroke.repeat)
+            SetCapture(KeyCapture::Waiting);
+    }
     if (swallowed)
         Render();
     return swallowed;

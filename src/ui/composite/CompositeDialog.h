@@ -49,13 +49,21 @@ public:
     explicit CTarvelon_DlgComposite(Services services, QWidget* parent = nullptr);
     ~CTarvelon_DlgComposite() override;
 
+    // How the key page takes keys. Opened by the pointer it takes every key at
+    // once; opened from the keyboard it waits until its key field is activated
+    // (Enter or Space), takes the next key and waits again, so Tab, Enter and
+    // Escape work the dialog in between.
+    enum class KeyCapture { Always, Waiting, Armed };
+
     // Runs the editor modally on one key; `button` is the grid button's screen
     // rectangle the dialog is placed beside. Returns when the editor closed.
-    void OpenForKey(int blockOffset, uint16_t recordIndex, int buttonId, const QRect& button);
+    void OpenForKey(int blockOffset, uint16_t recordIndex, int buttonId, const QRect& button,
+                    bool fromKeyboard = false);
     // Closes without commit when open (the keyboard went away).
     void CancelIfOpen();
     // The grid button's screen rectangle the open editor was placed beside.
     QRect PlacedBeside() const { return m_placedBeside; }
+    KeyCapture Capture() const { return m_capture; }
 
 protected:
     bool OnInitDialog() override;
@@ -72,6 +80,10 @@ private:
     // The key event as the editors see it; nothing when it belongs to no key.
     bool HandleKey(QKeyEvent* event);
     void NoteInputTime(uint64_t timestamp);
+    // True while a key press on the key page is the key to assign.
+    bool Capturing() const;
+    // Moves to `capture`, shows it on the key field and tells the screen reader.
+    void SetCapture(KeyCapture capture);
     void Finish();
 
     Services m_services;
@@ -81,6 +93,7 @@ private:
     bool m_rendering = false; // the controls are being set from the model, not by the user
     bool m_finished = false;
     QRect m_placedBeside;
+    KeyCapture m_capture = KeyCapture::Always;
 };
 
 } // namespace tarvelon::ui

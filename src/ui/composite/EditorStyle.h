@@ -19,6 +19,9 @@ inline constexpr const char* kEditorWellStyle =
     "QLineEdit { background: #0d1014; color: #f2f2f2; border: 1px solid #232830; border-radius: 4px;"
     " padding: 0 8px; selection-background-color: #15445a; }"
     "QLineEdit:disabled { color: #6b7686; }"
+    // The key field takes focus by Tab only: the mark never shows to the pointer.
+    "QLineEdit#key_field:focus { border: 2px solid #3dd6f5; }"
+    "QLineEdit#key_field[capturing=\"true\"] { border: 2px solid #f5a623; }"
     "QComboBox { background: #0d1014; color: #f2f2f2; border: 1px solid #232830; border-radius: 4px;"
     " padding: 0 8px; }"
     "QComboBox:disabled { color: #6b7686; border-color: #1b1f25; }"

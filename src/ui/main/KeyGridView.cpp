@@ -7,6 +7,7 @@
 #include "session/SessionModels.h"
 #include "skin/BaseDialog.h"
 #include "skin/DrawTextFlags.h"
+#include "skin/FocusOrder.h"
 #include "skin/PngButton.h"
 #include "ui/composite/CompositeDialog.h"
 #include "ui/main/LightingPanelView.h"
@@ -14,6 +15,8 @@
 #include "ui/main/MainDialogPrivate.h"
 
 #include <algorithm>
+
+#include <QKeyEvent>
 
 namespace tarvelon::ui {
 
@@ -97,6 +100,17 @@ void KeyGridView::ShowFlip()
     for (int id : session::kFlipOnlyButtons)
         if (QWidget* key = m_services.dialog.Control(id))
             key->setEnabled(flipped);
+    // The Tab stop moves off a key the flip took away, to the nearest one shown.
+    if (m_tabStop && !m_tabStop->isEnabled()) {
+        const std::vector<skin::CPngButton*> keys = ReachableKeys();
+        const QPoint at = m_tabStop->geometry().center();
+        const auto nearest = std::min_element(keys.begin(), keys.end(), [at](auto* a, auto* b) {
+            return (a->geometry().center() - at).manhattanLength() <
+                   (b->geometry().center() - at).manhattanLength();
+        });
+        if (nearest != keys.end())
+            MakeTabStop(*nearest, m_tabStop->hasFocus());
+    }
     // The arrows point at the row the grid offers.
     const auto* arrowSheet = flipped ? "UP_ARROW_" : "DOWN_ARROW_";
     const std::pair<int, const char*> arrows[] = {{ID_LEFT_ARROW, "LEFT"}, {ID_RIGHT_ARROW, "RIGHT"}};
@@ -104,6 +118,7 @@ void KeyGridView::ShowFlip()
         if (skin::CPngButton* arrow = Button(id)) {
             // A picture on the flip button: the click is the button's.
             arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+            arrow->setFocusPolicy(Qt::NoFocus);
             const std::string rect = std::string(side) + "_ARROW";
             const std::string frame = std::string(arrowSheet) + side + "1";
             arrow->BindSprite(m_services.dialog.Skin(), skin::kButtonSection, rect, skin::kFrameSection,
@@ -141,7 +156,7 @@ bool KeyGridView::OnCommand(int id)
     case ID_MACRO_EDIT:
         if (const std::optional<session::GridTarget> target =
                 session::GridTargetOf(id, m_services.session.Bank()))
-            OpenKeyEditor(*target);
+            OpenKeyEditor(*target, Button(id) && Button(id)->ClickedByKeyboard());
         return true;
     default:
         break;
@@ -151,12 +166,86 @@ bool KeyGridView::OnCommand(int id)
     // The per-key colour view takes the keys it can paint; the rest open the editor.
     if (m_services.lighting.ClickGridKey(id) != lighting::KeyClick::OpenEditor)
         return true;
+    const skin::CPngButton* key = Button(id);
     if (const std::optional<session::GridTarget> target = m_services.models.Grid().Click(id))
-        OpenKeyEditor(*target);
+        OpenKeyEditor(*target, key && key->ClickedByKeyboard());
     return true;
 }
 
-void KeyGridView::OpenKeyEditor(const session::GridTarget& target)
+void KeyGridView::StartKeyboardFocus()
+{
+    m_keys.clear();
+    for (const auto& control : m_services.dialog.ControlIds())
+        if (IsGridButton(control))
+            if (skin::CPngButton* key = Button(control))
+                m_keys.push_back(key);
+    // The window's Tab order holds every key in reading order; only one of them is a stop.
+    skin::CPngButton* first = nullptr;
+    for (skin::CPngButton* key : m_keys) {
+        key->installEventFilter(this);
+        if (key->isEnabled() &&
+            (!first || key->y() < first->y() || (key->y() == first->y() && key->x() < first->x())))
+            first = key;
+    }
+    MakeTabStop(first, false);
+}
+
+std::vector<skin::CPngButton*> KeyGridView::ReachableKeys() const
+{
+    std::vector<skin::CPngButton*> keys;
+    for (skin::CPngButton* key : m_keys)
+        if (key->isEnabled() && !key->isHidden())
+            keys.push_back(key);
+    return keys;
+}
+
+void KeyGridView::MakeTabStop(skin::CPngButton* key, bool focus)
+{
+    for (skin::CPngButton* other : m_keys)
+        other->setFocusPolicy(other == key ? Qt::TabFocus : Qt::NoFocus);
+    m_tabStop = key;
+    if (key && focus)
+        key->setFocus(Qt::TabFocusReason);
+}
+
+bool KeyGridView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || watched != m_tabStop)
+        return QObject::eventFilter(watched, event);
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    if (keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    skin::Step step{};
+    switch (keyEvent->key()) {
+    case Qt::Key_Left:
+        step = skin::Step::Left;
+        break;
+    case Qt::Key_Right:
+        step = skin::Step::Right;
+        break;
+    case Qt::Key_Up:
+        step = skin::Step::Up;
+        break;
+    case Qt::Key_Down:
+        step = skin::Step::Down;
+        break;
+    default:
+        return false;
+    }
+    const std::vector<skin::CPngButton*> keys = ReachableKeys();
+    const auto here = std::find(keys.begin(), keys.end(), m_tabStop);
+    if (here == keys.end())
+        return true;
+    std::vector<QRect> rects;
+    for (const skin::CPngButton* key : keys)
+        rects.push_back(key->geometry());
+    if (const std::optional<std::size_t> to =
+            skin::NeighbourKey(rects, static_cast<std::size_t>(here - keys.begin()), step))
+        MakeTabStop(keys[*to], true);
+    return true;
+}
+
+void KeyGridView::OpenKeyEditor(const session::GridTarget& target, bool fromKeyboard)
 {
     if (m_editor || m_services.session.Busy())
         return;
@@ -177,7 +266,7 @@ void KeyGridView::OpenKeyEditor(const session::GridTarget& target)
         },
         &m_services.dialog);
     m_editor = dialog;
-    dialog->OpenForKey(0, target.recordIndex, target.buttonId, buttonRect);
+    dialog->OpenForKey(0, target.recordIndex, target.buttonId, buttonRect, fromKeyboard);
     delete dialog;
     grid.SetEditedButton(0);
     Refresh();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -56,18 +57,32 @@ public:
     bool OnCommand(int id);
     void ToggleMarkMode();
     void ToggleFlip();
-    // Runs the key editor on the key (returns when it closed).
-    void OpenKeyEditor(const session::GridTarget& target);
+    // Runs the key editor on the key (returns when it closed). From the
+    // keyboard, the editor waits for its key field to be activated before it
+    // takes a key, so Tab and Escape still work there.
+    void OpenKeyEditor(const session::GridTarget& target, bool fromKeyboard = false);
+    // Once the window's Tab order is set: the grid is one Tab stop, the key
+    // last moved to, and the arrows move between its keys.
+    void StartKeyboardFocus();
     CTarvelon_DlgComposite* KeyEditor() const;
     // Closes the key editor without a commit (the keyboard went away).
     void CancelKeyEditor();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     skin::CPngButton* Button(int id) const;
     void ShowFlip();
+    // The keys the arrows walk: shown and enabled.
+    std::vector<skin::CPngButton*> ReachableKeys() const;
+    // Makes `key` the grid's Tab stop; focuses it when `focus` is set.
+    void MakeTabStop(skin::CPngButton* key, bool focus);
 
     Services m_services;
     QPointer<CTarvelon_DlgComposite> m_editor;
+    std::vector<skin::CPngButton*> m_keys; // every key of the grid, once keyboard focus started
+    skin::CPngButton* m_tabStop = nullptr;
 };
 
 } // namespace tarvelon::ui

@@ -70,6 +70,8 @@ bool CTarvelonDlg::OnInitDialog()
                        });
     SkinMainControls(*this, m_pictures);
     CreateViews();
+    OrderTabByReading();
+    m_grid->StartKeyboardFocus();
     m_painter->ApplyEnabledChanged(false);
     setWindowTitle(LangText("MAIN_CAPTION"));
 
@@ -78,6 +80,19 @@ bool CTarvelonDlg::OnInitDialog()
     Dispatch(UM_LANGUAGE, TAG_LANG, m_services.language.CurrentLanguageIndex());
     new WindowKeys(*this, m_session, Control(kModeList));
     return true;
+}
+
+int CTarvelonDlg::TabPanel(const QWidget& control) const
+{
+    // The title bar's buttons, then the keyboard with the profiles and the
+    // window's buttons beneath it, then the lighting panel at the side.
+    const QWidget* flipRow = Control(ID_FLIP_1);
+    const QWidget* lighting = Control(kSwitchLabel);
+    if (flipRow && control.geometry().bottom() < flipRow->y())
+        return 0;
+    if (lighting && control.x() >= lighting->x())
+        return 2;
+    return 1;
 }
 
 void CTarvelonDlg::CreateViews()

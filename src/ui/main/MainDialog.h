@@ -87,6 +87,7 @@ signals:
 
 protected:
     bool OnInitDialog() override;
+    int TabPanel(const QWidget& control) const override;
     void OnOK() override;
     void OnCancel() override;
     void contextMenuEvent(QContextMenuEvent* event) override;

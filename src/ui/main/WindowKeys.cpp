@@ -1,7 +1,9 @@
 #include "ui/main/WindowKeys.h"
 
 #include "session/KeyboardSession.h"
+#include "skin/PngButton.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -33,10 +35,24 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event)
         m_session.Redo();
         return true;
     }
-    // Enter and Escape never close the window.
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
+    // Enter and Escape never close the window; Enter still clicks the button
+    // Tab led to.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        // The window's focus widget, whether or not the window is active yet.
+        if (!button || button != m_window.focusWidget())
+            return true;
+        // The skinned buttons click themselves; a picture button is clicked here.
+        if (qobject_cast<skin::CPngButton*>(button))
+            return false;
+        if (press && !keyEvent->isAutoRepeat())
+            button->click();
         return true;
-    // The arrows would walk the mode list and change the lighting.
+    }
+    if (key == Qt::Key_Escape)
+        return true;
+    // The arrows would walk the mode list and change the lighting; F4 or
+    // Space opens it, and the arrows choose in the open list.
     const bool arrow =
         key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
     return arrow && m_modeList && m_modeList->hasFocus();

@@ -1,6 +1,6 @@
 // The main window's own keys, seen before any of its controls: undo and redo
-// of the key edits, Enter and Escape that must not close it, and the arrows
-// that must not walk the mode list.
+// of the key edits, Enter and Escape that must not close it (Enter clicks
+// the focused button), and the arrows that must not walk the mode list.
 #pragma once
 
 #include <QObject>
