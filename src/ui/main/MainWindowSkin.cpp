@@ -4,11 +4,13 @@
 #include "platform/Prompts.h"
 #include "skin/BaseDialog.h"
 #include "skin/DialogFaces.h"
+#include "ui/main/MainControlNames.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialogPrivate.h"
 #include "uikit/BitmapSlider.h"
 #include "uikit/ColorComboBox.h"
 #include "uikit/HyperLink.h"
+#include "uikit/PictureButton.h"
 #include "uikit/SkinColorButton.h"
 
 #include <QComboBox>
@@ -62,7 +64,7 @@ QWidget* CreateControl(const MainControl& c, skin::CBaseDialog& dialog, platform
     }
     case ControlKind::Picture: {
         // Registering the control routes its clicks to OnCommand.
-        auto* picture = new QToolButton(&dialog);
+        auto* picture = new uikit::CPictureButton(&dialog);
         picture->setAutoRaise(true);
         return picture;
     }
@@ -200,6 +202,7 @@ void LabelMainControls(skin::CBaseDialog& dialog, const language::Language& lang
         if (c.lightText)
             if (auto* label = qobject_cast<QLabel*>(dialog.Control(c.id)))
                 label->setText(QString::fromStdString(language.Light(c.lightText)));
+    NameMainControls(dialog, language);
 }
 
 } // namespace tarvelon::ui
