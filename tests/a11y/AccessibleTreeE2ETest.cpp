@@ -31,6 +31,7 @@ struct LanguageCase
     const char* locale;
     const char* reportRate; // the name of the first report-rate button
     const char* lighting;   // the name of the lighting switch
+    const char* brightness; // the name of the brightness slider
 };
 
 void PrintTo(const LanguageCase& c, std::ostream* out)
@@ -201,10 +202,13 @@ TEST_P(AccessibleTreeE2E, EveryControlOfEveryWindowHasANameAndARole)
     // (a key click paints from now on, so this comes after the key editor).
     Click(program, ids::kLightingSwitch);
     ASSERT_TRUE(RoundTrip(program));
-    WalkUntil(program, "lighting panel in per-key mode", [&](const std::vector<Seen>& seen) {
-        const Seen* on = Find(seen, "check box", QString::fromUtf8(GetParam().lighting));
-        return on && on->states.contains("checked");
-    });
+    const std::vector<Seen> panel =
+        WalkUntil(program, "lighting panel in per-key mode", [&](const std::vector<Seen>& seen) {
+            const Seen* on = Find(seen, "check box", QString::fromUtf8(GetParam().lighting));
+            return on && on->states.contains("checked");
+        });
+    EXPECT_NE(Find(panel, "slider", QString::fromUtf8(GetParam().brightness)), nullptr)
+        << "the brightness slider is a slider named by its label";
 
     // The profile manager.
     Click(program, ids::ID_PROFILE_MANAGER);
@@ -231,8 +235,8 @@ TEST_P(AccessibleTreeE2E, EveryControlOfEveryWindowHasANameAndARole)
 }
 
 const LanguageCase kLanguages[] = {
-    {"English", "en_US.UTF-8", "125 Hz", "Lighting"},
-    {"Chinese", "zh_CN.UTF-8", "125 Hz", "灯光"},
+    {"English", "en_US.UTF-8", "125 Hz", "Lighting", "Brightness"},
+    {"Chinese", "zh_CN.UTF-8", "125 Hz", "灯光", "亮度"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Languages, AccessibleTreeE2E, ::testing::ValuesIn(kLanguages),

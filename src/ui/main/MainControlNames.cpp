@@ -80,6 +80,8 @@ constexpr ControlName kNames[] = {
 
 void NameMainControls(skin::CBaseDialog& dialog, const language::TextLookup& texts)
 {
+    // The window's own text is the profile file's name, which says little aloud.
+    SetAccessibleText(dialog, QString::fromStdString(texts.Text("MAIN_CAPTION")));
     for (const ControlName& c : kNames) {
         if (QWidget* widget = dialog.Control(c.id)) {
             const std::string text = c.section == Section::Light ? texts.Light(c.key) : texts.Text(c.key);
