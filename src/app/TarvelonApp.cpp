@@ -3,6 +3,7 @@
 #include "app/PlatformInstanceOps.h"
 #include "app/TestHooks.h"
 #include "app/WindowHost.h"
+#include "ids/MainWindowIds.h"
 #include "language/Language.h"
 #include "platform/NamedMutex.h"
 #include "platform/Paths.h"
@@ -23,6 +24,7 @@
 #include <iostream>
 
 #include <QApplication>
+#include <QTimer>
 
 namespace tarvelon::app {
 
@@ -140,6 +142,8 @@ int CTarvelonApp::Run(int& argc, char** argv)
     // No taskbar button while hidden; the instance socket makes the window
     // reachable by a second start.
     host.Listen();
+    if (OpenAtStartForThisRun())
+        QTimer::singleShot(0, window.get(), [&window] { window->OnCommand(ids::ID_TRAY_OPEN); });
 
     // The event loop is the life of the process; the window stays hidden until the Open action.
     const int result = application.exec();

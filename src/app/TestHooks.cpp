@@ -63,4 +63,14 @@ std::unique_ptr<platform::Prompt> MakePromptForThisRun()
     return std::make_unique<platform::QtPrompt>();
 }
 
+bool OpenAtStartForThisRun()
+{
+#ifdef TARVELON_TEST_HOOKS
+    const char* open = std::getenv("TARVELON_OPEN_AT_START");
+    return open && *open;
+#else
+    return false;
+#endif
+}
+
 } // namespace tarvelon::app

@@ -16,4 +16,9 @@ namespace tarvelon::app {
 // boxes from TARVELON_PROMPT_ANSWERS ("yes,no,..."; No when none is left).
 std::unique_ptr<platform::Prompt> MakePromptForThisRun();
 
+// In test builds with TARVELON_OPEN_AT_START set, the window opens once the
+// start is done even with no keyboard attached, as the tray's Open would; the
+// start-up benchmark times that start. Always false in other builds.
+bool OpenAtStartForThisRun();
+
 } // namespace tarvelon::app

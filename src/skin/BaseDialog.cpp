@@ -84,25 +84,75 @@ bool CBaseDialog::ApplySkin()
         EndProcess("the skin " + m_skin.Path() + " names no background picture");
         return false;
     }
-    std::optional<QImage> background = LoadPicture(*backgroundPath);
+    // The background of the screen's density; the shape is in logical pixels,
+    // which the window system scales, so it comes from the 1x mask.
+    std::optional<QImage> background = LoadPictureFor(*backgroundPath, devicePixelRatioF());
     if (!background) {
         EndProcess("cannot load the skin background " + *backgroundPath);
         return false;
     }
     const std::string maskPath = m_skin.MaskPath().value_or(*backgroundPath);
-    std::optional<QImage> mask = maskPath == *backgroundPath ? background : LoadPicture(maskPath);
+    std::optional<QImage> mask = maskPath == *backgroundPath && background->devicePixelRatio() == 1.0
+                                     ? background
+                                     : LoadPictureFor(maskPath, 1.0);
+    if (mask && mask->devicePixelRatio() != 1.0) {
+        // Only a denser mask exists: its shape, brought to logical pixels.
+        *mask = mask->scaled(mask->deviceIndependentSize().toSize(), Qt::IgnoreAspectRatio,
+                             Qt::FastTransformation);
+        mask->setDevicePixelRatio(1.0);
+    }
     if (!mask) {
         EndProcess("cannot load the skin mask " + maskPath);
         return false;
     }
     m_background = std::move(*background);
     m_mask = std::move(*mask);
-    resize(m_background.size());
+    resize(ClientSize());
     // An all-white mask gives an empty shape, which Qt takes as "no shape": the
     // whole window shows instead of none of it.
     setMask(ShapeFromMask(m_mask));
     update();
     return true;
+}
+
+QSize CBaseDialog::ClientSize() const
+{
+    return m_background.deviceIndependentSize().toSize();
+}
+
+bool CBaseDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    const bool ratioMayHaveChanged = event->type() == QEvent::ScreenChangeInternal
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+                                     || event->type() == QEvent::DevicePixelRatioChange
+#endif
+        ;
+    if (ratioMayHaveChanged && !m_background.isNull()) {
+        FollowScreen();
+    }
+    return handled;
+}
+
+void CBaseDialog::FollowScreen()
+{
+    // The buttons pick their faces at paint time; the background is the one
+    // picture the dialog keeps, so it follows the screen here.
+    const std::optional<std::string> path = m_skin.BackgroundPath();
+    if (path && DensityFor(devicePixelRatioF()) != m_background.devicePixelRatio()) {
+        if (std::optional<QImage> background = LoadPictureFor(*path, devicePixelRatioF())) {
+            m_background = std::move(*background);
+        }
+    }
+    // The window keeps its logical size whatever the window system kept, and its
+    // shape is given again, for the window system holds it in device pixels.
+    if (size() != ClientSize()) {
+        resize(ClientSize());
+    }
+    const QRegion shape = mask();
+    clearMask();
+    setMask(shape);
+    update();
 }
 
 void CBaseDialog::ReleaseSkin()
@@ -169,6 +219,9 @@ void CBaseDialog::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::black);
         return;
     }
+    // A picture denser than the screen is scaled down smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                          m_background.devicePixelRatio() != devicePixelRatioF());
     painter.drawImage(QPoint(0, 0), m_background);
 }
 

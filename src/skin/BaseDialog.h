@@ -53,7 +53,11 @@ public:
     // The ids of every registered control, in ascending order.
     std::vector<int> ControlIds() const;
 
+    // The size of the dialog in logical pixels, from its background.
+    QSize ClientSize() const;
     // The background and mask of the current opening (null after OK or Cancel).
+    // The background is at the density of the dialog's screen, its device pixel
+    // ratio set; the mask is at 1x, as the window's shape is in logical pixels.
     const QImage& Background() const { return m_background; }
     const QImage& MaskPicture() const { return m_mask; }
 
@@ -73,6 +77,7 @@ protected:
     virtual void OnOK();
     virtual void OnCancel();
 
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -82,6 +87,8 @@ private:
     bool ApplySkin();
     void EndProcess(const std::string& why);
     void ReleaseSkin();
+    // Background, size and shape for the screen the dialog is on now.
+    void FollowScreen();
 
     int m_dialogId;
     SkinIni m_skin;

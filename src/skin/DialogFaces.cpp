@@ -7,11 +7,13 @@
 namespace tarvelon::skin {
 
 FaceSurfaces LoadDialogFaces(int dialogId, const std::filesystem::path& skinFolder, std::string_view prefix,
-                             QSize client, FacePictures pictures)
+                             QSize client, FacePictures pictures, double devicePixelRatio)
 {
     auto& cache = SurfaceCache::Instance();
     const std::string stem = (skinFolder / prefix).string();
-    const auto read = [&](const char* suffix) { return cache.Get(dialogId, stem + suffix, client); };
+    const auto read = [&](const char* suffix) {
+        return cache.Get(dialogId, stem + suffix, client, devicePixelRatio);
+    };
     FaceSurfaces faces;
     faces.normal = read("_normal.jpg");
     faces.hover = read("_over.jpg");

@@ -23,7 +23,10 @@ enum class FacePictures {
 // shared for the run under `dialogId`. A picture the skin lacks is not read:
 // pressed then shows the hover face and disabled the normal face. The "on"
 // face shows pressed; a dialog that draws it otherwise sets it afterwards.
+// The files read first are those of the density a screen of `devicePixelRatio`
+// shows (0: the application's densest screen).
 FaceSurfaces LoadDialogFaces(int dialogId, const std::filesystem::path& skinFolder, std::string_view prefix,
-                             QSize client, FacePictures pictures = FacePictures::All);
+                             QSize client, FacePictures pictures = FacePictures::All,
+                             double devicePixelRatio = 0);
 
 } // namespace tarvelon::skin

@@ -78,9 +78,11 @@ void CPngButton::PaintFace(QPainter& painter, const FaceChoice& choice) const
         break;
     }
     // The face is the part of the full-dialog picture one pixel up and left of
-    // the button's skin position.
-    const QImage block = SurfaceBlock(*surface, m_imageOffset - QPoint(1, 1), size());
+    // the button's skin position, cut at the density of the screen the button is on.
+    const QImage block = SurfaceBlock(*surface, m_imageOffset - QPoint(1, 1), size(), devicePixelRatioF());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // A denser picture than the screen is scaled down smoothly; an equal one lands pixel for pixel.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, block.devicePixelRatio() != devicePixelRatioF());
     painter.drawImage(QPoint(0, 0), block);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }

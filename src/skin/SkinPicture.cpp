@@ -37,6 +37,77 @@ std::optional<QImage> LoadPicture(const std::string& path)
     return bytes ? DecodePicture(*bytes) : std::nullopt;
 }
 
+std::string DensityPath(const std::string& path, double density)
+{
+    if (density == 1.0) {
+        return path;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        dot = path.size();
+    }
+    const std::string suffix =
+        density == 1.5 ? "@1.5x" : "@" + std::to_string(static_cast<int>(density)) + "x";
+    return path.substr(0, dot) + suffix + path.substr(dot);
+}
+
+std::vector<double> DensitiesFor(double devicePixelRatio)
+{
+    std::vector<double> order;
+    for (const double d : kPictureDensities) {
+        if (d >= devicePixelRatio - 1e-6) {
+            order.push_back(d);
+        }
+    }
+    for (auto it = kPictureDensities.rbegin(); it != kPictureDensities.rend(); ++it) {
+        if (*it < devicePixelRatio - 1e-6) {
+            order.push_back(*it);
+        }
+    }
+    return order;
+}
+
+double DensityFor(double devicePixelRatio)
+{
+    return DensitiesFor(devicePixelRatio).front();
+}
+
+std::optional<QByteArray> ReadPictureFileFor(const std::string& path, double devicePixelRatio,
+                                             double& density)
+{
+    for (const double d : DensitiesFor(devicePixelRatio)) {
+        if (std::optional<QByteArray> bytes = ReadPictureFile(DensityPath(path, d))) {
+            density = d;
+            return bytes;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QImage> LoadPictureFor(const std::string& path, double devicePixelRatio)
+{
+    for (const double d : DensitiesFor(devicePixelRatio)) {
+        if (std::optional<QImage> picture = LoadPicture(DensityPath(path, d))) {
+            picture->setDevicePixelRatio(d);
+            return picture;
+        }
+    }
+    return std::nullopt;
+}
+
+QPixmap LoadPixmapFor(const std::string& path, double devicePixelRatio)
+{
+    for (const double d : DensitiesFor(devicePixelRatio)) {
+        QPixmap pixmap;
+        if (pixmap.load(QString::fromStdString(DensityPath(path, d)))) {
+            pixmap.setDevicePixelRatio(d);
+            return pixmap;
+        }
+    }
+    return {};
+}
+
 namespace {
 
 // The runs of inside pixels of one row as [left, right) pairs.

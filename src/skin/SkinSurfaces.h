@@ -1,6 +1,9 @@
 // Full-dialog pictures drawn once into surfaces that every dialog of a kind shares.
 #pragma once
 
+#include "skin/SkinPicture.h"
+
+#include <array>
 #include <future>
 #include <map>
 #include <memory>
@@ -18,29 +21,46 @@
 namespace tarvelon::skin {
 
 // One full-dialog picture in its surface, shared by the buttons that show it. The file
-// is read when the surface is made; decoding and drawing, the costly part, wait for
-// the first use (or a prefetch on another thread), so pictures that a dialog shows
-// only on hover or in a later state cost nothing at start-up.
+// of the density the dialog's screen asks for is read when the surface is made;
+// decoding and drawing, the costly part, wait for the first use (or a prefetch on
+// another thread), so pictures that a dialog shows only on hover or in a later state
+// cost nothing at start-up. Each density is drawn only when a screen of that density
+// first shows the picture, so a window on one screen keeps one copy.
 class SurfaceImage
 {
 public:
-    // An image drawn already.
+    // An image drawn already; it serves every density.
     explicit SurfaceImage(QImage drawn);
     // The picture's file bytes (null when unreadable), drawn into a surface of
-    // clientSize plus the margin on first use.
-    SurfaceImage(std::optional<QByteArray> pictureBytes, QSize clientSize);
+    // clientSize plus the margin on first use. Without a path they serve every
+    // screen. With one they serve screens of `devicePixelRatio`, the bytes being
+    // those of the `bytesDensity` file, and other screens have the file of their
+    // density read from `picturePath` when they first ask.
+    SurfaceImage(std::optional<QByteArray> pictureBytes, QSize clientSize, std::string picturePath = {},
+                 double devicePixelRatio = 1.0, double bytesDensity = 1.0);
 
-    // The surface, drawn now unless done. Safe from any thread; a caller that comes
+    // The surface for a screen of `devicePixelRatio`, drawn now unless done: its
+    // device pixel ratio is the density of the picture it holds and its logical
+    // size clientSize plus the margin. Safe from any thread; a caller that comes
     // while another thread draws waits for it.
-    const QImage& Image() const;
+    const QImage& Image(double devicePixelRatio = 1.0) const;
 
     SurfaceImage(const SurfaceImage&) = delete;
     SurfaceImage& operator=(const SurfaceImage&) = delete;
 
 private:
-    mutable std::once_flag m_drawn;
-    mutable QImage m_image;
-    mutable std::optional<QByteArray> m_pictureBytes;
+    // One per entry of kPictureDensities: the surface of that first choice.
+    struct Slot
+    {
+        std::once_flag drawn;
+        QImage image;
+        std::optional<QByteArray> pictureBytes;
+        double bytesDensity = 1.0;
+    };
+    mutable std::array<Slot, kPictureDensities.size()> m_slots;
+    // The slot that serves every screen, when only one can.
+    std::optional<std::size_t> m_onlySlot;
+    std::string m_picturePath;
     QSize m_clientSize;
 };
 
@@ -60,8 +80,11 @@ public:
     static SurfaceCache& Instance();
 
     // The surface of `picturePath` for dialog kind `dialogKind`: its file read at the
-    // first request of that pair with `clientSize`, the same object afterwards.
-    Surface Get(int dialogKind, const std::string& picturePath, QSize clientSize);
+    // first request of that pair with `clientSize`, at the density a screen of
+    // `devicePixelRatio` shows (0: the densest screen of the application), the same
+    // object afterwards.
+    Surface Get(int dialogKind, const std::string& picturePath, QSize clientSize,
+                double devicePixelRatio = 0);
 
     // Whether the pair has been requested already.
     bool Contains(int dialogKind, const std::string& picturePath) const;
@@ -71,19 +94,23 @@ private:
     std::map<std::pair<int, std::string>, Surface> m_surfaces;
 };
 
-// Draws the surfaces, in order, on one other thread, so that they are ready when first
+// Draws the surfaces, in order, on one other thread, at the density for a screen of
+// `devicePixelRatio` (0: the densest screen of the application), so that they are ready when first
 // used; one thread leaves the other core to the GUI thread. The future waits for that
 // thread when it is destroyed: keep it in the dialog, so the drawing ends before the
 // application does.
-[[nodiscard]] std::future<void> PrefetchSurfaces(std::vector<Surface> surfaces);
+[[nodiscard]] std::future<void> PrefetchSurfaces(std::vector<Surface> surfaces, double devicePixelRatio = 0);
+
+// The device pixel ratio of the application's densest screen; 1 without a GUI.
+double ApplicationPixelRatio();
 
 // Draws `picture` (may be null) into a new transparent surface of `clientSize`
-// plus the margin.
+// plus the margin, in logical pixels at the picture's device pixel ratio.
 QImage DrawSurface(const QImage& picture, QSize clientSize);
 
-// The block of `size` whose top-left corner is at `origin` of `surface`; parts
-// that lie outside the surface (or all of it when there is no surface) are
-// transparent.
-QImage SurfaceBlock(const Surface& surface, QPoint origin, QSize size);
+// The block of logical `size` whose top-left corner is at logical `origin` of the
+// surface for `devicePixelRatio`, at that surface's density; parts that lie
+// outside the surface (or all of it when there is no surface) are transparent.
+QImage SurfaceBlock(const Surface& surface, QPoint origin, QSize size, double devicePixelRatio = 1.0);
 
 } // namespace tarvelon::skin

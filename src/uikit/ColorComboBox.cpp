@@ -2,6 +2,7 @@
 
 #include "uikit/ColorRef.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleOptionComboBox>
@@ -24,11 +25,13 @@ CColorComboBox::CColorComboBox(QWidget* parent) : QComboBox(parent)
 
 QIcon CColorComboBox::Swatch(uint32_t colourRef) const
 {
-    QPixmap pixmap(kSwatchSize);
-    pixmap.fill(ToQColor(colourRef));
+    // Drawn at the densest screen's scale, its frame one logical pixel wide.
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap pixmap(kSwatchSize * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(QColor(0x40, 0x40, 0x40));
     QPainter painter(&pixmap);
-    painter.setPen(QColor(0x40, 0x40, 0x40));
-    painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+    painter.fillRect(QRect(QPoint(0, 0), kSwatchSize).adjusted(1, 1, -1, -1), ToQColor(colourRef));
     return QIcon(pixmap);
 }
 

@@ -3,6 +3,7 @@
 #include "uikit/ColorPalette.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -14,11 +15,13 @@ namespace {
 
 QIcon SwatchIcon(uint32_t colourRef)
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(ToQColor(colourRef));
+    // Drawn at the densest screen's scale, its frame one logical pixel wide.
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap pixmap(QSize(16, 16) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(QColor(0x60, 0x60, 0x60));
     QPainter painter(&pixmap);
-    painter.setPen(QColor(0x60, 0x60, 0x60));
-    painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+    painter.fillRect(QRect(1, 1, 14, 14), ToQColor(colourRef));
     return QIcon(pixmap);
 }
 

@@ -4,7 +4,9 @@
 #include "skin/SkinSurfaces.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -190,6 +192,70 @@ TEST(SkinSurface, PrefetchAndFirstUseDrawOnce)
         EXPECT_EQ(qBlue(image.pixel(0, 0)), 7) << round;
         EXPECT_EQ(&surface->Image(), &image) << round;
     }
+}
+
+// Densities: the least dense picture at least as dense as the screen first (so a
+// picture is scaled down, never up), then the denser, then the less dense ones.
+TEST(SkinDensity, ScreensTakeTheNextDenserPictureFirst)
+{
+    const std::vector<std::pair<double, std::vector<double>>> cases{
+        {1.0, {1.0, 1.5, 2.0}}, {1.25, {1.5, 2.0, 1.0}}, {1.5, {1.5, 2.0, 1.0}},
+        {2.0, {2.0, 1.5, 1.0}}, {3.0, {2.0, 1.5, 1.0}},
+    };
+    for (const auto& [ratio, order] : cases) {
+        EXPECT_EQ(DensitiesFor(ratio), order) << ratio;
+    }
+    EXPECT_EQ(DensityPath("/s/main_bg.jpg", 1.0), "/s/main_bg.jpg");
+    EXPECT_EQ(DensityPath("/s/main_bg.jpg", 1.5), "/s/main_bg@1.5x.jpg");
+    EXPECT_EQ(DensityPath("/s/main_bg.jpg", 2.0), "/s/main_bg@2x.jpg");
+    EXPECT_EQ(DensityPath("/s.d/face", 2.0), "/s.d/face@2x");
+}
+
+// A surface holds the picture of the screen's density, its pixels at that density
+// and its logical size the 1x one; each density is read when a screen first asks.
+TEST(SkinDensity, SurfaceServesEachScreenItsOwnPicture)
+{
+    tarvelon::testing::TestApp();
+    SkinFolder folder;
+    folder.WritePicture("face.bmp", tarvelon::testing::PositionPicture(20, 10, 1));
+    SurfaceCache cache;
+    const Surface surface = cache.Get(131, folder.Path("face.bmp"), QSize(20, 10), 1.0);
+    // Written after the surface was made: the 2x screen still finds it.
+    folder.WritePicture("face@2x.bmp", tarvelon::testing::PositionPicture(40, 20, 2));
+
+    const QImage& one = surface->Image(1.0);
+    EXPECT_EQ(one.devicePixelRatio(), 1.0);
+    EXPECT_EQ(qBlue(one.pixel(0, 0)), 1);
+    const QImage& two = surface->Image(2.0);
+    EXPECT_EQ(two.devicePixelRatio(), 2.0);
+    EXPECT_EQ(two.size(), QSize(20 + SurfaceCache::kMargin, 10 + SurfaceCache::kMargin) * 2);
+    EXPECT_EQ(qBlue(two.pixel(39, 19)), 2);
+    EXPECT_EQ(qRed(two.pixel(39, 19)), 39);
+
+    // A block is cut at the surface's density and covers the same logical size.
+    const QImage block = SurfaceBlock(surface, QPoint(5, 2), QSize(4, 3), 2.0);
+    EXPECT_EQ(block.size(), QSize(8, 6));
+    EXPECT_EQ(block.devicePixelRatio(), 2.0);
+    EXPECT_EQ(block.pixel(0, 0), two.pixel(10, 4));
+
+    // No 1.5x picture: a 1.5 screen takes the 2x one, scaled down when drawn.
+    EXPECT_EQ(surface->Image(1.5).devicePixelRatio(), 2.0);
+}
+
+TEST(SkinDensity, SkinWithoutDensePicturesServesItsOneX)
+{
+    tarvelon::testing::TestApp();
+    SkinFolder folder;
+    folder.WritePicture("bg.bmp", tarvelon::testing::PositionPicture(20, 10, 4));
+    const std::optional<QImage> background = LoadPictureFor(folder.Path("bg.bmp"), 2.0);
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->devicePixelRatio(), 1.0);
+    EXPECT_EQ(background->size(), QSize(20, 10));
+    SurfaceCache cache;
+    const QImage& surface = cache.Get(131, folder.Path("bg.bmp"), QSize(20, 10), 2.0)->Image(2.0);
+    EXPECT_EQ(surface.devicePixelRatio(), 1.0);
+    EXPECT_EQ(qBlue(surface.pixel(0, 0)), 4);
+    EXPECT_FALSE(LoadPictureFor(folder.Path("missing.bmp"), 2.0));
 }
 
 } // namespace

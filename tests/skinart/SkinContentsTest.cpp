@@ -3,9 +3,11 @@
 // with the background, windows really shaped by their masks.
 #include "SkinFiles.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QDir>
@@ -302,6 +304,27 @@ TEST_P(SkinPictureTest, PictureDecodesAtItsSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Skin, SkinPictureTest, ::testing::ValuesIn(kPictures));
+
+// Screens of 150% and 200% take the "@1.5x" and "@2x" pictures: the same
+// drawing over the same logical pixels (the program icon has sizes of its own).
+TEST(SkinDensities, DensePicturesCoverTheSameLogicalPixels)
+{
+    for (const PictureCase& c : kPictures) {
+        const QString name = QString::fromLatin1(c.name);
+        if (name == QLatin1String("tarvelon.png")) {
+            continue;
+        }
+        const QImage one = LoadPicture(name);
+        ASSERT_FALSE(one.isNull()) << c.name;
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        for (const auto& [suffix, scale] : {std::pair{"@1.5x", 1.5}, std::pair{"@2x", 2.0}}) {
+            const QImage dense = LoadPicture(name.left(dot) + QLatin1String(suffix) + name.mid(dot));
+            ASSERT_FALSE(dense.isNull()) << c.name << suffix << " missing or undecodable";
+            EXPECT_EQ(dense.width(), static_cast<int>(std::ceil(one.width() * scale))) << c.name << suffix;
+            EXPECT_EQ(dense.height(), static_cast<int>(std::ceil(one.height() * scale))) << c.name << suffix;
+        }
+    }
+}
 
 } // namespace
 } // namespace tarvelon::skinart

@@ -35,7 +35,10 @@ Rect RectOf(std::string_view key)
 
 QImage Backdrop(const QImage& background, const Rect& r)
 {
-    return background.copy(r.left, r.top, r.width, r.height).convertToFormat(QImage::Format_RGB32);
+    QImage part = background.copy(DeviceRect(background, QRect(r.left, r.top, r.width, r.height)))
+                      .convertToFormat(QImage::Format_RGB32);
+    part.setDevicePixelRatio(background.devicePixelRatio());
+    return part;
 }
 
 // Slider at position 0-4: track, lit part up to the thumb, ticks and the thumb.
@@ -241,10 +244,10 @@ QImage BusyFrame(const QImage& background, const Rect& r, int n)
 
 // Tray icons: the emblem fills the icon; a dark disc behind keeps it readable
 // on light and dark panels alike. A badge marks the states.
-QImage TrayIcon(const QColor& accent, bool withBadge, const QColor& badge)
+QImage TrayIcon(const QColor& accent, bool withBadge, const QColor& badge, qreal scale = 1)
 {
     const int size = 64;
-    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    QImage img = Canvas(QSize(size, size), QImage::Format_ARGB32_Premultiplied, scale);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -311,7 +314,8 @@ std::vector<NamedImage> PanelBitmaps(const QImage& background)
 
 QImage ArrowSprite(const QImage& mainScene)
 {
-    QImage sprite(kArrowSpriteWidth, kArrowSpriteHeight, QImage::Format_RGB32);
+    QImage sprite = Canvas(QSize(kArrowSpriteWidth, kArrowSpriteHeight), QImage::Format_RGB32,
+                           mainScene.devicePixelRatio());
     QPainter p(&sprite);
     p.setRenderHint(QPainter::Antialiasing, true);
     for (const SpriteFrame& frame : ArrowFrames()) {
@@ -322,22 +326,29 @@ QImage ArrowSprite(const QImage& mainScene)
         const int cellTop = (frame.rect.top / 20) * 20;
         const int dx = place.left - (frame.rect.left - 1);
         const int dy = place.top - (frame.rect.top - 1);
-        p.drawImage(QPoint(cellLeft, cellTop), mainScene, QRect(cellLeft + dx, cellTop + dy, 40, 20));
+        p.drawImage(QRectF(cellLeft, cellTop, 40, 20), mainScene,
+                    DeviceRect(mainScene, QRect(cellLeft + dx, cellTop + dy, 40, 20)));
         const QRectF glyph(frame.rect.left - 1, frame.rect.top - 1, frame.rect.width, frame.rect.height);
         DrawGlyph(p, glyph.adjusted(-1, 0, 1, 0), frame.up ? "up" : "down", frame.up ? kAccent2 : kAccent);
     }
     return sprite;
 }
 
-std::vector<NamedImage> Icons()
+std::vector<NamedImage> TrayIcons(qreal scale)
 {
     return {
-        {"icon128.png", TrayIcon(QColor(120, 130, 142), true, QColor(110, 118, 128))},
-        {"icon141.png", TrayIcon(kAccent, false, {})},
-        {"icon142.png", TrayIcon(kAccent2, true, kAccent2)},
-        {"tarvelon.png", AppIcon(256, kAccent)},
-        {"tarvelon_512.png", AppIcon(512, kAccent)},
+        {"icon128.png", TrayIcon(QColor(120, 130, 142), true, QColor(110, 118, 128), scale)},
+        {"icon141.png", TrayIcon(kAccent, false, {}, scale)},
+        {"icon142.png", TrayIcon(kAccent2, true, kAccent2, scale)},
     };
+}
+
+std::vector<NamedImage> Icons()
+{
+    std::vector<NamedImage> icons = TrayIcons(1);
+    icons.push_back({"tarvelon.png", AppIcon(256, kAccent)});
+    icons.push_back({"tarvelon_512.png", AppIcon(512, kAccent)});
+    return icons;
 }
 
 } // namespace tarvelon::skingen

@@ -16,13 +16,17 @@ struct NamedImage
 };
 
 // Every bitmap of the lighting panel and the busy frames, each drawn over the
-// part of the main background it covers so that it blends in.
+// part of the main background it covers so that it blends in, at the
+// background's density.
 std::vector<NamedImage> PanelBitmaps(const QImage& mainBackground);
 
-// The arrow sprite (Arrow.jpg) drawn over the flip buttons' resting face.
+// The arrow sprite (Arrow.jpg) drawn over the flip buttons' resting face, at
+// the scene's density.
 QImage ArrowSprite(const QImage& mainScene);
 
 // Tray and application icons (with alpha).
 std::vector<NamedImage> Icons();
+// The tray icons alone at `scale` (the application icons come in sizes of their own).
+std::vector<NamedImage> TrayIcons(qreal scale);
 
 } // namespace tarvelon::skingen

@@ -307,27 +307,28 @@ void DrawControl(QPainter& p, const Control& c, Face face, Page page)
 
 } // namespace
 
-QImage RenderScene(Dialog dialog, Face face, Page page)
+QImage RenderScene(Dialog dialog, Face face, Page page, qreal scale)
 {
     const DialogInfo& info = InfoOf(dialog);
-    QImage image(info.width, info.height, QImage::Format_RGB32);
+    const QSize size(info.width, info.height);
+    QImage image = Canvas(size, QImage::Format_RGB32, scale);
     QPainter p(&image);
     switch (dialog) {
     case Dialog::Main:
-        DrawMainChrome(p, image.size());
+        DrawMainChrome(p, size);
         break;
     case Dialog::Composite:
-        DrawCompositeChrome(p, image.size());
+        DrawCompositeChrome(p, size);
         DrawPage(p, page);
         break;
     case Dialog::Profile:
-        DrawProfileChrome(p, image.size());
+        DrawProfileChrome(p, size);
         break;
     case Dialog::Update:
-        DrawUpdateChrome(p, image.size());
+        DrawUpdateChrome(p, size);
         break;
     case Dialog::AutoSwitch:
-        DrawAutoSwitchChrome(p, image.size());
+        DrawAutoSwitchChrome(p, size);
         break;
     }
     for (const Control& c : AllControls()) {
@@ -338,15 +339,15 @@ QImage RenderScene(Dialog dialog, Face face, Page page)
     return image;
 }
 
-QImage RenderBackground(Dialog dialog)
+QImage RenderBackground(Dialog dialog, qreal scale)
 {
-    return RenderScene(dialog, Face::Background);
+    return RenderScene(dialog, Face::Background, Page::None, scale);
 }
 
-QImage RenderButtonPicture(Dialog dialog, Face face, Page page)
+QImage RenderButtonPicture(Dialog dialog, Face face, Page page, qreal scale)
 {
-    const QImage scene = RenderScene(dialog, face, page);
-    QImage shifted(scene.size(), QImage::Format_RGB32);
+    const QImage scene = RenderScene(dialog, face, page, scale);
+    QImage shifted = Canvas(LogicalSize(scene), QImage::Format_RGB32, scale);
     shifted.fill(palette::kOutside);
     QPainter p(&shifted);
     p.drawImage(QPoint(-1, -1), scene);

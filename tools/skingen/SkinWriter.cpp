@@ -18,6 +18,22 @@ namespace {
 
 constexpr int kJpegQuality = 96;
 
+// The densities every picture is drawn at; the skin files' rectangles are in
+// the 1x pixels, and the program picks the density of its screen by the suffix.
+struct Density
+{
+    qreal scale;
+    const char* suffix;
+};
+constexpr std::array<Density, 3> kDensities{{{1.0, ""}, {1.5, "@1.5x"}, {2.0, "@2x"}}};
+
+// "main_bg.jpg" with "@2x" is "main_bg@2x.jpg".
+QString DensityFileName(const QString& name, const char* suffix)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return name.left(dot) + QLatin1String(suffix) + name.mid(dot);
+}
+
 WriteResult Fail(const QString& what)
 {
     return {false, what.toStdString()};
@@ -28,19 +44,20 @@ QString Q(std::string_view s)
     return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
 }
 
-WriteResult SaveImage(const QDir& dir, const QString& name, const QImage& image)
+// `kind` is the 1x file name, which decides the format; `name` the file written.
+WriteResult SaveImage(const QDir& dir, const QString& name, const QImage& image, const QString& kind)
 {
     const QString path = dir.filePath(name);
     QImageWriter writer(path);
-    if (name.endsWith(QLatin1String(".jpg"))) {
+    if (kind.endsWith(QLatin1String(".jpg"))) {
         writer.setFormat("jpeg");
         writer.setQuality(kJpegQuality);
         writer.setOptimizedWrite(true);
     }
     QImage out;
-    if (name.endsWith(QLatin1String(".png"))) {
+    if (kind.endsWith(QLatin1String(".png"))) {
         out = image;
-    } else if (name.endsWith(QLatin1String("_mask.bmp"))) {
+    } else if (kind.endsWith(QLatin1String("_mask.bmp"))) {
         // A shape is black and white only: one bit a pixel keeps it exact and small.
         out = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
     } else {
@@ -50,6 +67,11 @@ WriteResult SaveImage(const QDir& dir, const QString& name, const QImage& image)
         return Fail(QStringLiteral("cannot write %1: %2").arg(path, writer.errorString()));
     }
     return {};
+}
+
+WriteResult SaveImage(const QDir& dir, const QString& name, const QImage& image)
+{
+    return SaveImage(dir, name, image, name);
 }
 
 WriteResult SaveText(const QDir& dir, const QString& name, const std::string& text)
@@ -97,6 +119,38 @@ constexpr std::array<PictureSet, 9> kPictureSets{{
     {Dialog::AutoSwitch, "autoswitch", Page::None, 3},
 }};
 
+// Every picture of the skin except the icons, drawn at `scale`.
+std::vector<NamedImage> SkinPictures(qreal scale)
+{
+    std::vector<NamedImage> images;
+    QImage mainBackground;
+    for (const DialogInfo& info : AllDialogs()) {
+        QImage background = RenderBackground(info.dialog, scale);
+        if (info.dialog == Dialog::Main) {
+            mainBackground = background;
+        }
+        images.push_back({std::string(info.background), background});
+        images.push_back({std::string(info.mask), WindowMask(QSize(info.width, info.height), scale)});
+    }
+    for (const PictureSet& set : kPictureSets) {
+        for (int i = 0; i < set.faces; ++i) {
+            // The profile manager shows its pressed picture for disabled buttons too.
+            const Face face = set.dialog == Dialog::Profile && kFourFaces[i].face == Face::Down
+                                  ? Face::Sunken
+                                  : kFourFaces[i].face;
+            images.push_back({std::string(set.prefix) + kFourFaces[i].suffix,
+                              RenderButtonPicture(set.dialog, face, set.page, scale)});
+        }
+    }
+    images.push_back({"main_color0.jpg", RenderButtonPicture(Dialog::Main, Face::Bank1, Page::None, scale)});
+    images.push_back({"main_color1.jpg", RenderButtonPicture(Dialog::Main, Face::Bank2, Page::None, scale)});
+    images.push_back({"Arrow.jpg", ArrowSprite(RenderScene(Dialog::Main, Face::Normal, Page::None, scale))});
+    for (NamedImage& bitmap : PanelBitmaps(mainBackground)) {
+        images.push_back(std::move(bitmap));
+    }
+    return images;
+}
+
 QDir Prepare(const QString& dir)
 {
     QDir().mkpath(dir);
@@ -125,38 +179,23 @@ WriteResult WriteSkin(const QString& dir)
         return r;
     }
     const QDir out(dir);
-    std::vector<NamedImage> images;
-    QImage mainBackground;
-    for (const DialogInfo& info : AllDialogs()) {
-        QImage background = RenderBackground(info.dialog);
-        if (info.dialog == Dialog::Main) {
-            mainBackground = background;
+    for (const Density& density : kDensities) {
+        std::vector<NamedImage> images = SkinPictures(density.scale);
+        if (density.scale == 1) {
+            for (NamedImage& icon : Icons()) {
+                images.push_back(std::move(icon));
+            }
+        } else {
+            for (NamedImage& icon : TrayIcons(density.scale)) {
+                images.push_back(std::move(icon));
+            }
         }
-        images.push_back({std::string(info.background), background});
-        images.push_back({std::string(info.mask), WindowMask(QSize(info.width, info.height))});
-    }
-    for (const PictureSet& set : kPictureSets) {
-        for (int i = 0; i < set.faces; ++i) {
-            // The profile manager shows its pressed picture for disabled buttons too.
-            const Face face = set.dialog == Dialog::Profile && kFourFaces[i].face == Face::Down
-                                  ? Face::Sunken
-                                  : kFourFaces[i].face;
-            images.push_back({std::string(set.prefix) + kFourFaces[i].suffix,
-                              RenderButtonPicture(set.dialog, face, set.page)});
-        }
-    }
-    images.push_back({"main_color0.jpg", RenderButtonPicture(Dialog::Main, Face::Bank1)});
-    images.push_back({"main_color1.jpg", RenderButtonPicture(Dialog::Main, Face::Bank2)});
-    images.push_back({"Arrow.jpg", ArrowSprite(RenderScene(Dialog::Main, Face::Normal))});
-    for (NamedImage& bitmap : PanelBitmaps(mainBackground)) {
-        images.push_back(std::move(bitmap));
-    }
-    for (NamedImage& icon : Icons()) {
-        images.push_back(std::move(icon));
-    }
-    for (const NamedImage& image : images) {
-        if (WriteResult r = SaveImage(out, QString::fromStdString(image.fileName), image.image); !r.ok) {
-            return r;
+        for (const NamedImage& image : images) {
+            const QString kind = QString::fromStdString(image.fileName);
+            if (WriteResult r = SaveImage(out, DensityFileName(kind, density.suffix), image.image, kind);
+                !r.ok) {
+                return r;
+            }
         }
     }
     return {};

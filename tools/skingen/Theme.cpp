@@ -150,9 +150,29 @@ void DrawWindowChrome(QPainter& p, QSize size, int titleHeight)
     p.restore();
 }
 
-QImage WindowMask(QSize size)
+QImage Canvas(QSize logical, QImage::Format format, qreal scale)
 {
-    QImage mask(size, QImage::Format_RGB32);
+    QImage image(static_cast<int>(std::ceil(logical.width() * scale)),
+                 static_cast<int>(std::ceil(logical.height() * scale)), format);
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+QSize LogicalSize(const QImage& image)
+{
+    return image.deviceIndependentSize().toSize();
+}
+
+QRect DeviceRect(const QImage& image, const QRect& r)
+{
+    const qreal s = image.devicePixelRatio();
+    return {static_cast<int>(std::floor(r.left() * s)), static_cast<int>(std::floor(r.top() * s)),
+            static_cast<int>(std::ceil(r.width() * s)), static_cast<int>(std::ceil(r.height() * s))};
+}
+
+QImage WindowMask(QSize size, qreal scale)
+{
+    QImage mask = Canvas(size, QImage::Format_RGB32, scale);
     mask.fill(Qt::white);
     QPainter p(&mask);
     // No antialiasing: a pixel is inside or outside, nothing in between.

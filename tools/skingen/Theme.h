@@ -42,8 +42,16 @@ QFont BrandFont(int pixelSize);
 
 // Window body, border and title band of a skinned dialog.
 void DrawWindowChrome(QPainter& p, QSize size, int titleHeight);
+// A picture of `logical` size drawn at `scale` device pixels per logical pixel:
+// its pixel size is rounded up and its device pixel ratio set, so the same
+// drawing code in logical coordinates serves every density.
+QImage Canvas(QSize logical, QImage::Format format, qreal scale);
+// The size a picture covers in logical pixels.
+QSize LogicalSize(const QImage& image);
+// The pixels of `image` that lie under the logical rectangle r, at its density.
+QRect DeviceRect(const QImage& image, const QRect& r);
 // Shape picture: pure white outside the rounded window, black inside.
-QImage WindowMask(QSize size);
+QImage WindowMask(QSize size, qreal scale = 1);
 // Raised card and recessed well.
 void DrawCard(QPainter& p, const QRect& r, int radius = 10);
 void DrawWell(QPainter& p, const QRect& r, int radius = 5);

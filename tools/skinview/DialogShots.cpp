@@ -4,6 +4,7 @@
 #include "SkinLayout.h"
 #include "skin/BaseDialog.h"
 #include "skin/PngButton.h"
+#include "skin/SkinPicture.h"
 #include "skin/SkinPlacement.h"
 #include "skin/SkinSurfaces.h"
 
@@ -282,7 +283,9 @@ private:
         for (const Shown& s : kShown) {
             if (key == s.key) {
                 auto* label = Place(key, new QLabel(&m_dialog));
-                label->setPixmap(QPixmap(QDir(m_skinDir).filePath(QString::fromLatin1(s.bitmap))));
+                label->setPixmap(
+                    skin::LoadPixmapFor(QDir(m_skinDir).filePath(QString::fromLatin1(s.bitmap)).toStdString(),
+                                        m_dialog.devicePixelRatioF()));
             }
         }
     }
@@ -295,9 +298,13 @@ private:
 };
 
 // Pixels outside the window shape become transparent, as on a desktop.
-QImage Shaped(const QImage& shot, const QImage& mask)
+QImage Shaped(const QImage& shot, const QImage& logicalMask)
 {
     QImage out = shot.convertToFormat(QImage::Format_ARGB32);
+    // The mask is in logical pixels; a shot of a denser screen has more.
+    const QImage mask = logicalMask.size() == out.size()
+                            ? logicalMask
+                            : logicalMask.scaled(out.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
     for (int y = 0; y < out.height() && y < mask.height(); ++y) {
         for (int x = 0; x < out.width() && x < mask.width(); ++x) {
             if ((mask.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) {

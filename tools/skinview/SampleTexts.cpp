@@ -38,6 +38,7 @@ constexpr auto kSamples = std::to_array<Sample>({
     {"Composite.ini", "CONTROL_FUNCTION", "Function"},
     {"Composite.ini", "CONTROL_OK", "OK"},
     {"Composite.ini", "CONTROL_CANCEL", "Cancel"},
+    {"Composite.ini", "CONTROL2_APPLY", "Apply"},
     {"Composite.ini", "FUNC_KEY_INPUT", "Left Ctrl"},
     {"Composite.ini", "FUNC_KEY_RADIO_KB_STATIC", "Keyboard key"},
     {"Composite.ini", "FUNC_KEY_RADIO_MOU_STATIC", "Mouse button"},

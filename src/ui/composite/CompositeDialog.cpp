@@ -99,7 +99,7 @@ bool CTarvelon_DlgComposite::OnInitDialog()
 {
     if (!skin::CBaseDialog::OnInitDialog())
         return false;
-    m_faceSets = LoadCompositeFaces(m_services.programFolder, Background().size());
+    m_faceSets = LoadCompositeFaces(m_services.programFolder, ClientSize());
     setStyleSheet(QString::fromLatin1(kEditorWellStyle));
     CreateCompositeControls(
         *this, m_faceSets[KeyFaces],

@@ -6,6 +6,7 @@
 #include "session/KeyboardSession.h"
 #include "skin/BaseDialog.h"
 #include "skin/PngButton.h"
+#include "skin/SkinPicture.h"
 #include "uikit/BitmapSlider.h"
 #include "uikit/ColorComboBox.h"
 #include "uikit/PictureButton.h"
@@ -48,7 +49,7 @@ LightingModel& LightingPanelView::Model()
 
 QPixmap LightingPanelView::Picture(const std::string& name)
 {
-    return QPixmap(QString::fromStdString((m_skinFolder / name).string()));
+    return skin::LoadPixmapFor((m_skinFolder / name).string(), m_dialog.devicePixelRatioF());
 }
 
 void LightingPanelView::Bind()

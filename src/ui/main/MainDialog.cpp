@@ -63,7 +63,7 @@ bool CTarvelonDlg::OnInitDialog()
     // Nothing to apply until the keyboard has been read.
     m_session.CreateEmptyStore();
 
-    m_pictures = LoadMainSkinPictures(skins, Background().size());
+    m_pictures = LoadMainSkinPictures(skins, ClientSize(), devicePixelRatioF());
     CreateMainControls(*this, &m_services.colours,
                        [this](uint32_t message, uintptr_t wParam, intptr_t lParam) {
                            PostWindowMessage(message, wParam, lParam);

@@ -4,6 +4,7 @@
 #include "platform/Prompts.h"
 #include "skin/BaseDialog.h"
 #include "skin/DialogFaces.h"
+#include "skin/SkinPicture.h"
 #include "ui/main/MainControlNames.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialogPrivate.h"
@@ -111,19 +112,20 @@ std::string main_dialog::WebAddressOr(const std::string& address, const std::str
     return uikit::CHyperLink::IsWebAddress(QString::fromStdString(address)) ? address : fallback;
 }
 
-MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, QSize client)
+MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, QSize client, double ratio)
 {
     MainSkinPictures p;
     const std::string skins = skinFolder.string() + "/";
     auto& cache = skin::SurfaceCache::Instance();
-    p.faces = skin::LoadDialogFaces(kMainDialogId, skinFolder, "main", client);
-    p.arrowSprite = cache.Get(kMainDialogId, skins + "Arrow.jpg", client);
-    p.colour0 = cache.Get(kMainDialogId, skins + "main_color0.jpg", client);
-    p.colour1 = cache.Get(kMainDialogId, skins + "main_color1.jpg", client);
+    p.faces =
+        skin::LoadDialogFaces(kMainDialogId, skinFolder, "main", client, skin::FacePictures::All, ratio);
+    p.arrowSprite = cache.Get(kMainDialogId, skins + "Arrow.jpg", client, ratio);
+    p.colour0 = cache.Get(kMainDialogId, skins + "main_color0.jpg", client, ratio);
+    p.colour1 = cache.Get(kMainDialogId, skins + "main_color1.jpg", client, ratio);
     // The others wait for their first use.
-    p.drawn = skin::PrefetchSurfaces({p.faces.normal, p.faces.disabled, p.faces.pressed});
+    p.drawn = skin::PrefetchSurfaces({p.faces.normal, p.faces.disabled, p.faces.pressed}, ratio);
     for (int frame = 1; frame <= 10; ++frame)
-        p.busyFrames.emplace_back(QString::fromStdString(skins + "jdt" + std::to_string(frame) + ".bmp"));
+        p.busyFrames.push_back(skin::LoadPixmapFor(skins + "jdt" + std::to_string(frame) + ".bmp", ratio));
     return p;
 }
 
@@ -169,7 +171,7 @@ void SkinMainControls(skin::CBaseDialog& dialog, const MainSkinPictures& picture
     if (auto* busy = qobject_cast<QLabel*>(dialog.Control(ID_BUSY));
         busy && busy->width() <= 1 && !pictures.busyFrames.empty()) {
         // A skin without a place for it: centre the indicator over the window.
-        const QSize size = pictures.busyFrames.front().size();
+        const QSize size = pictures.busyFrames.front().deviceIndependentSize().toSize();
         busy->setGeometry((dialog.width() - size.width()) / 2, (dialog.height() - size.height()) / 2,
                           size.width(), size.height());
     }

@@ -38,7 +38,8 @@ struct MainSkinPictures
 };
 
 // Reads the pictures of the skin folder for a window of `client` size.
-MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, QSize client);
+// The pictures at the density a screen of `ratio` device pixels per logical pixel shows.
+MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, QSize client, double ratio);
 
 // Creates every control of the table on the dialog, registered by id.
 // Sliders report their moves through `sliderMoved` (UM_SLIDER).

@@ -91,8 +91,8 @@ bool CTarvelon_DlgProfile::OnInitDialog()
     });
 
     // The three faces are drawn once for the run and shared by every opening.
-    m_faces = skin::LoadDialogFaces(kProfileDialogId, m_programFolder / "Skins", "Profile",
-                                    Background().size(), skin::FacePictures::NoDisable);
+    m_faces = skin::LoadDialogFaces(kProfileDialogId, m_programFolder / "Skins", "Profile", ClientSize(),
+                                    skin::FacePictures::NoDisable);
     m_faces.disabled = m_faces.pressed;
     m_faces.on = m_faces.normal;
     AddSkinButtons(*this, kButtons, m_faces);

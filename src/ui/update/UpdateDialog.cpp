@@ -51,7 +51,7 @@ bool CTarvelon_DlgUpdate::OnInitDialog()
     Place(m_combo, Skin(), "CONTROL_UPCombox");
     AddControl(ID_UPDATE_COMBO, m_combo);
 
-    m_faces = skin::LoadDialogFaces(kUpdateDialogId, m_programFolder / "Skins", "update", Background().size(),
+    m_faces = skin::LoadDialogFaces(kUpdateDialogId, m_programFolder / "Skins", "update", ClientSize(),
                                     skin::FacePictures::NormalAndOver);
     m_faces.disabled = m_faces.hover;
     AddSkinButtons(*this, kButtons, m_faces);
