@@ -221,6 +221,29 @@ TEST_F(MainDialogTest, ScreenReaderNamesAndStatesFollowMarksAndLanguage)
     EXPECT_EQ(lightingSwitch->accessibleName().toStdString(), language.Light("Deng", 1));
 }
 
+// Every control a mode of the lighting panel or the flip may show, not only
+// those on screen now, tells a screen reader its name and what it is.
+TEST_F(MainDialogTest, EveryOperableControlHasANameAndARole)
+{
+    uikit::InstallAccessibleControls();
+    // Never shown: the window keeps them for their commands.
+    const int hidden[] = {ID_TEST, ID_DYNAMIC_MENU, ID_WEB_HIDDEN};
+    for (const MainControl& c : MainControls()) {
+        if (c.kind == ControlKind::Label || c.kind == ControlKind::Busy ||
+            std::find(std::begin(hidden), std::end(hidden), c.id) != std::end(hidden))
+            continue;
+        QWidget* control = window->Control(c.id);
+        ASSERT_NE(control, nullptr) << c.id;
+        // An interface Qt made before the factories were installed would answer for Qt's own class.
+        if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(control))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(face, nullptr) << c.id;
+        EXPECT_FALSE(face->text(QAccessible::Name).isEmpty()) << c.id;
+        EXPECT_NE(face->role(), QAccessible::Client) << c.id;
+    }
+}
+
 TEST_F(MainDialogTest, UnplugClosesTheAboutBoxAndHidesTheWindow)
 {
     window->OpenAction();
