@@ -11,6 +11,8 @@ TARVELON_BUILD_PACKAGES=(
     clang libclang-rt-14-dev
     libxcb1-dev
     xvfb xauth imagemagick trayer xdotool fonts-dejavu-core openbox x11-apps
+    # The accessibility bus and a client of it, for the screen reader test (tests/a11y).
+    at-spi2-core python3-pyatspi
     desktop-file-utils appstream lintian
     # The notification area through StatusNotifierItem on a private session bus.
     dbus python3-dbus python3-gi libglib2.0-bin

@@ -18,6 +18,7 @@
 #include "session/KeyboardSession.h"
 #include "session/SessionModels.h"
 #include "ui/main/MainDialog.h"
+#include "uikit/AccessibleControls.h"
 #include "uikit/PopupTheme.h"
 
 #include <iostream>
@@ -72,6 +73,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
     // Lets the desktop tie the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TARVELON_APP_ID));
     uikit::ApplyPopupTheme(application, s.paths.mainSkinFile);
+    uikit::InstallAccessibleControls();
 
     language::Language language(s.paths.programFolder, *s.registry,
                                 [] { return platform::SystemDefaultLanguageId(); });

@@ -157,17 +157,22 @@ PanelState ComputePanel(const PanelVars& vars, int shownCode, int listPosition, 
     c[kSpeedSlider].picture = SliderPicture(kSpeedSlider, speedPosition);
     const bool outward = vars.direction == 255;
     c[kDirectionOut].picture = outward ? "kuosandown.bmp" : "kuosan.bmp";
+    c[kDirectionOut].value = outward ? 1 : 0;
     c[kDirectionIn].picture = outward ? "julong.bmp" : "julongdown.bmp";
+    c[kDirectionIn].value = outward ? 0 : 1;
     const auto colour = static_cast<int>(vars.effectColour);
     c[kColourButton10].value = colour;
     c[kColourButton16].value = colour;
     const char* colourful = vars.colourful ? "sjsdown.bmp" : "sjsup.bmp";
     c[kColourful10].picture = colourful;
     c[kColourful16].picture = colourful;
+    c[kColourful10].value = vars.colourful ? 1 : 0;
+    c[kColourful16].value = vars.colourful ? 1 : 0;
     const int choice = vars.colourChoice > 3 || vars.colourChoice < 0 ? 0 : vars.colourChoice;
     for (std::size_t i = 0; i < kColourChoicePictures.size(); ++i) {
         const ChoicePicture& picture = kColourChoicePictures[i];
         c[picture.id].picture = static_cast<int>(i) == choice ? picture.chosen : picture.plain;
+        c[picture.id].value = static_cast<int>(i) == choice ? 1 : 0;
     }
     c[kStaticColourList].value = vars.StaticColourIndex();
     c[kUserModeList].value = vars.userModeIndex;

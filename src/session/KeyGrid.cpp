@@ -66,30 +66,42 @@ GridLook RecordLook(const keys::KeyRecord& record)
     return record.type == keys::KEY_DEFAULT ? GridLook::Normal : GridLook::Assigned;
 }
 
-std::string ButtonTooltip(const std::string& base, const keys::KeyRecord& record,
-                          std::span<const macros::MacroRecord> macros, const language::TextLookup& texts)
+std::string ButtonAssignment(const keys::KeyRecord& record, std::span<const macros::MacroRecord> macros,
+                             const language::TextLookup& texts)
 {
     if (record.type == keys::KEY_DEFAULT)
-        return base;
-    std::string tip = base + texts.Text("KEY_PROMPT_SET");
+        return {};
+    std::string text = texts.Text("KEY_PROMPT_SET");
     switch (record.type) {
     case keys::KEY_REMAP:
-        tip +=
+        text +=
             texts.Text("KEY_PROMPT_SINGLE") + keys::KeyName(static_cast<uint16_t>(record.value), texts) + ")";
         break;
     case keys::KEY_MACRO:
-        tip += texts.Text("KEY_PROMPT_MACRO") + MacroNameById(macros, record.value) + ")";
+        text += texts.Text("KEY_PROMPT_MACRO") + MacroNameById(macros, record.value) + ")";
         break;
     case keys::KEY_MEDIA:
-        tip += texts.Text("KEY_PROMPT_MEDIA") + MediaName(record.value, texts) + ")";
+        text += texts.Text("KEY_PROMPT_MEDIA") + MediaName(record.value, texts) + ")";
         break;
     case keys::KEY_FUNCTION:
-        tip += texts.Text("KEY_PROMPT_FUNCTION") + FunctionName(record.value, texts) + ")";
+        text += texts.Text("KEY_PROMPT_FUNCTION") + FunctionName(record.value, texts) + ")";
         break;
     default:
         break;
     }
-    return tip;
+    return text;
+}
+
+std::string ButtonTooltip(const std::string& base, const keys::KeyRecord& record,
+                          std::span<const macros::MacroRecord> macros, const language::TextLookup& texts)
+{
+    return base + ButtonAssignment(record, macros, texts);
+}
+
+std::string AssignmentDescription(const std::string& assignment)
+{
+    const std::size_t start = assignment.find_first_not_of(" -");
+    return start == std::string::npos ? std::string() : assignment.substr(start);
 }
 
 std::vector<GridButtonState> ComputeGrid(const profiles::ProfileStore& store, int slot, int bank,
@@ -104,7 +116,9 @@ std::vector<GridButtonState> ComputeGrid(const profiles::ProfileStore& store, in
                                            : keys::KeyRecord{};
         state.look = RecordLook(record);
         state.marked = record.mark != 0;
-        state.tooltip = ButtonTooltip(base, record, macroList, texts);
+        state.name = base;
+        state.assignment = ButtonAssignment(record, macroList, texts);
+        state.tooltip = base + state.assignment;
         grid.push_back(std::move(state));
     };
     for (int j = 0; j < kGKeysPerBank; ++j) {

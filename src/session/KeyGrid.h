@@ -40,8 +40,10 @@ struct GridButtonState
     uint16_t recordIndex = 0;
     GridLook look = GridLook::Normal; // Normal or Assigned, from the record
     bool marked = false;              // the record's mark word is not 0
-    std::string tooltip{};
-    std::string caption{}; // G keys: the bank caption ("A1".."B5", "" for G6-G9); keys: ""
+    std::string name{};               // the key's name or "G1".."G9"
+    std::string assignment{}; // what the record does instead, in the tooltip's words; "" for the default
+    std::string tooltip{};    // the name followed by the assignment
+    std::string caption{};    // G keys: the bank caption ("A1".."B5", "" for G6-G9); keys: ""
 };
 
 // What a click on a grid button edits.
@@ -63,10 +65,19 @@ std::string BankCaption(int bank, int position);
 // Normal for KEY_DEFAULT, Assigned for every other type.
 GridLook RecordLook(const keys::KeyRecord& record);
 
+// What `record` does instead of the key's default, as the tooltip says it after
+// the key's name (" - assigned (key: B)"); "" for KEY_DEFAULT. `macros` name the
+// macros a KEY_MACRO record plays (by id).
+std::string ButtonAssignment(const keys::KeyRecord& record, std::span<const macros::MacroRecord> macros,
+                             const language::TextLookup& texts);
+
 // The tooltip of a button whose base text (key name or "G1".."G9") is `base`.
-// `macros` name the macros a KEY_MACRO record plays (by id).
 std::string ButtonTooltip(const std::string& base, const keys::KeyRecord& record,
                           std::span<const macros::MacroRecord> macros, const language::TextLookup& texts);
+
+// The assignment as a sentence of its own: without the blanks and the dash
+// that join it to the name in the tooltip ("assigned (key: B)").
+std::string AssignmentDescription(const std::string& assignment);
 
 // The nine G-key buttons (current bank) followed by the 104 key buttons, as
 // the records of `slot` (0-3) say. The caller holds the store's lock. A slot

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QEvent>
 #include <QFocusEvent>
@@ -94,7 +95,10 @@ void CPngButton::SetBoldAndEscapement(int escapement, bool bold)
 
 void CPngButton::SetOnState(bool on, bool repaintNow)
 {
+    const bool changed = on != m_on;
     m_on = on;
+    if (changed && m_accessibleToggle)
+        NotifyAccessibleState(false, true, false);
     if (repaintNow) {
         repaint();
     } else {
@@ -154,6 +158,44 @@ void CPngButton::ShowToolTip()
     if (m_toolTipActive && m_hover && !m_toolTipText.isEmpty()) {
         QToolTip::showText(mapToGlobal(QPoint(0, height())), m_toolTipText, this);
     }
+}
+
+void CPngButton::SetAccessibleToggle(bool toggle)
+{
+    if (toggle == m_accessibleToggle)
+        return;
+    m_accessibleToggle = toggle;
+    NotifyAccessibleState(true, m_on, false);
+}
+
+void CPngButton::SetAccessibleMark(std::optional<bool> marked)
+{
+    if (marked == m_accessibleMark)
+        return;
+    const bool checkableChanged = marked.has_value() != m_accessibleMark.has_value();
+    const bool checkedChanged = marked.value_or(false) != m_accessibleMark.value_or(false);
+    m_accessibleMark = marked;
+    NotifyAccessibleState(checkableChanged, checkedChanged, false);
+}
+
+void CPngButton::SetAccessibleSelected(bool selected)
+{
+    if (selected == m_accessibleSelected)
+        return;
+    m_accessibleSelected = selected;
+    NotifyAccessibleState(false, false, true);
+}
+
+void CPngButton::NotifyAccessibleState(bool checkable, bool checked, bool selected)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.checkable = checkable;
+    changed.checked = checked;
+    changed.selected = selected;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 ButtonState CPngButton::State() const

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include <QAbstractButton>
@@ -102,6 +103,16 @@ public:
     bool ClickedByKeyboard() const { return m_keyboardClick; }
     // The focus came by Tab, Shift+Tab or an arrow: the focus mark shows.
     bool ShowsFocusMark() const { return hasFocus() && m_keyboardFocus; }
+    // What a screen reader hears beyond the name (PngButtonAccessible reads these).
+    // A toggle reports its on state as checked.
+    void SetAccessibleToggle(bool toggle);
+    bool IsAccessibleToggle() const { return m_accessibleToggle; }
+    // A key while mark mode is on: checkable, checked when marked; nothing outside mark mode.
+    void SetAccessibleMark(std::optional<bool> marked);
+    std::optional<bool> AccessibleMark() const { return m_accessibleMark; }
+    // The key the editor is open on.
+    void SetAccessibleSelected(bool selected);
+    bool IsAccessibleSelected() const { return m_accessibleSelected; }
 
     bool IsHover() const { return m_hover; }
     // The state painting decides on.
@@ -127,6 +138,8 @@ private:
     void PaintFace(QPainter& painter, const FaceChoice& choice) const;
     void PaintText(QPainter& painter, const FaceChoice& choice) const;
     void ShowToolTip();
+    // Tells a screen reader that the checkable, checked or selected state changed.
+    void NotifyAccessibleState(bool checkable, bool checked, bool selected);
 
     std::array<Surface, kFaceCount> m_surfaces;
     Surface m_pairFirst;
@@ -154,6 +167,9 @@ private:
     bool m_toolTipActive = false;
     QTimer* m_toolTipTimer = nullptr;
     PaintCallback m_paintCallback;
+    bool m_accessibleToggle = false;
+    std::optional<bool> m_accessibleMark;
+    bool m_accessibleSelected = false;
 };
 
 // 0x00BBGGRR to a QColor.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,7 +42,17 @@ bool CBitmapSlider::Move(int position)
     }
     m_position = clamped;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, m_position);
+        QAccessible::updateAccessibility(&event);
+    }
     return true;
+}
+
+void CBitmapSlider::SetPosAndTell(int position)
+{
+    Move(position);
+    Post();
 }
 
 void CBitmapSlider::SetBitmaps(std::vector<QPixmap> bitmaps)

@@ -31,6 +31,8 @@ public:
     // Moves the thumb without telling the owner (the program sets it from data).
     void SetPos(int position);
     int Pos() const { return m_position; }
+    // Moves the thumb as a key press does and tells the owner (a screen reader sets the value).
+    void SetPosAndTell(int position);
     // The picture shown at each position, from the minimum up; a position
     // without a picture shows nothing.
     void SetBitmaps(std::vector<QPixmap> bitmaps);

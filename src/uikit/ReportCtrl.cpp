@@ -60,6 +60,7 @@ QTableWidgetItem* CReportCtrl::Item(int row, int column)
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (column == 0 && m_checkBoxes) {
             flags |= Qt::ItemIsUserCheckable;
+            NameCheckCell(*cell);
         }
         cell->setFlags(flags);
         cell->setTextAlignment(m_columnAlignment[static_cast<size_t>(column)] | Qt::AlignVCenter);
@@ -116,6 +117,13 @@ void CReportCtrl::DeleteAllRows()
     setRowCount(0);
 }
 
+void CReportCtrl::NameCheckCell(QTableWidgetItem& cell) const
+{
+    // A tick box shows no text: a screen reader names it by its column.
+    if (const QTableWidgetItem* header = horizontalHeaderItem(0))
+        cell.setData(Qt::AccessibleTextRole, header->text());
+}
+
 void CReportCtrl::SetCheckBoxes(bool on, bool single)
 {
     m_checkBoxes = on;
@@ -127,6 +135,7 @@ void CReportCtrl::SetCheckBoxes(bool on, bool single)
                               : cell->flags() & ~Qt::ItemIsUserCheckable);
             if (on) {
                 cell->setCheckState(Qt::Unchecked);
+                NameCheckCell(*cell);
             } else {
                 cell->setData(Qt::CheckStateRole, QVariant());
             }

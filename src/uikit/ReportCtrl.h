@@ -77,6 +77,7 @@ protected:
 
 private:
     QTableWidgetItem* Item(int row, int column);
+    void NameCheckCell(QTableWidgetItem& cell) const;
     void PlaceEditor(QWidget* editor, int row, int column);
     void FinishEdit(int row, int column, bool accepted, const CellEdit& edit);
     void OnItemChanged(QTableWidgetItem* item);

@@ -40,6 +40,7 @@ ColorPalettePopup::ColorPalettePopup(QWidget* parent) : QFrame(parent, Qt::Popup
         swatch->setObjectName(QStringLiteral("swatch%1").arg(i));
         swatch->setIcon(SwatchIcon(entry.colour));
         swatch->setToolTip(QString::fromUtf8(entry.name));
+        swatch->setAccessibleName(QString::fromUtf8(entry.name));
         swatch->setAutoRaise(true);
         connect(swatch, &QToolButton::clicked, this, [this, entry] {
             emit ColourPicked(entry.colour);

@@ -53,6 +53,13 @@ constexpr std::string_view kWindowTexts[] = {
     // firmware
     "UPDATE_VISION", "UPDATE_NO_FILE", "UPDATE_NO_BOOT", "UPDATE_CANNOT_RUN", "UPDATE_BACKUP_OK",
     "UPDATE_BACKUP_FAILED",
+    // what a screen reader names the controls that show a picture
+    "A11Y_PROFILE_MANAGER", "A11Y_CAPS_LOCK", "A11Y_NUM_LOCK", "A11Y_SCROLL_LOCK", "A11Y_BANK", "A11Y_FLIP",
+    "A11Y_FLIP_KEY", "A11Y_VERSION", "A11Y_KEY_FN", "A11Y_WEB_1", "A11Y_WEB_2", "A11Y_WEB_3",
+    "A11Y_REPORT_RATE_1", "A11Y_REPORT_RATE_2", "A11Y_REPORT_RATE_3", "A11Y_REPORT_RATE_4", "A11Y_MACRO_ADD",
+    "A11Y_MACRO_DELETE", "A11Y_MACRO_ACTIONS", "A11Y_PROFILE_ADD", "A11Y_PROFILE_LOAD", "A11Y_PROFILE_DELETE",
+    "A11Y_UPDATE_DIALOG", "A11Y_UPDATE_START", "A11Y_UPDATE_OPEN", "A11Y_UPDATE_BACKUP", "A11Y_UPDATE_FILE",
+    "A11Y_RULE_ADD", "A11Y_RULE_DELETE", "A11Y_RULES",
     // key assignment tooltips
     "KEY_PROMPT_SET", "KEY_PROMPT_SINGLE", "KEY_PROMPT_MACRO", "KEY_PROMPT_MEDIA", "KEY_PROMPT_FUNCTION",
     // key editor
@@ -152,9 +159,14 @@ constexpr std::string_view kSpecialKeyNames[] = {"IDS_KEYBOARD_SYSREQ",
                                                  "IDS_KEYBOARD_FUNC_POWERPOINT",
                                                  "IDS_KEYBOARD_FUNC_CALENDAR"};
 
-constexpr std::string_view kLightKeys[] = {"Usb",       "Deng",      "UserDeng1", "UserDeng2", "UserDeng3",
-                                           "UserDeng4", "UserDeng5", "UserDeng6", "Light",     "FX",
-                                           "Speed",     "Color",     "JColor",    "DC",        "Tool"};
+constexpr std::string_view kLightKeys[] = {
+    "Usb", "Deng", "UserDeng1", "UserDeng2", "UserDeng3", "UserDeng4", "UserDeng5", "UserDeng6", "Light",
+    "FX", "Speed", "Color", "JColor", "DC", "Tool",
+    // what a screen reader names the panel's pictures and boxes
+    "Mode", "FXOut", "FXIn", "ChoiceRed", "ChoiceYellow", "ChoiceGreen", "ChoiceBlue", "Red", "Green", "Blue",
+    // the user light mode menu
+    "UserMode", "UserModeRename", "UserModeName", "UserModePaintTool", "UserModeBaseTool",
+    "UserModePaintColour", "UserModeBaseColour", "UserModeTip"};
 
 constexpr std::string_view kModeCodes[] = {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "9",  "10",
                                            "11", "12", "13", "14", "15", "16", "17", "18", "32"};

@@ -1,4 +1,4 @@
-// The key grid's model over a real profile store: look and tooltip per record
+// The key grid's model over a real profile store: look, tooltip and description per record
 // type, the current bank's G keys, what a click edits, and the mark toggle.
 #include "session/KeyGrid.h"
 
@@ -54,7 +54,7 @@ protected:
     };
 };
 
-TEST_F(KeyGridTest, LookAndTooltipFollowTheRecordType)
+TEST_F(KeyGridTest, LookTooltipAndDescriptionFollowTheRecordType)
 {
     store.Macros() = {Macro(1, u"Jump"), Macro(5, u"Combo")};
     struct Case
@@ -96,6 +96,9 @@ TEST_F(KeyGridTest, LookAndTooltipFollowTheRecordType)
         const GridButtonState& key = Button(grid, kButtonA);
         EXPECT_EQ(key.look, c.look);
         EXPECT_EQ(key.tooltip, "A" + c.suffix);
+        // A screen reader hears the name and the assignment apart, in the tooltip's words.
+        EXPECT_EQ(key.name, "A");
+        EXPECT_EQ(AssignmentDescription(key.assignment), c.suffix.empty() ? "" : c.suffix.substr(3));
         const GridButtonState& g3 = Button(grid, ids::ID_G3);
         EXPECT_EQ(g3.look, c.look);
         EXPECT_EQ(g3.tooltip, "G3" + c.suffix);

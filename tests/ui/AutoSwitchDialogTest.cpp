@@ -6,15 +6,19 @@
 #include "language/Language.h"
 #include "platform/RegistryStore.h"
 #include "skin/PngButton.h"
+#include "uikit/AccessibleControls.h"
 #include "uikit/ReportCtrl.h"
 
 #include <cstdlib>
 #include <filesystem>
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +126,24 @@ TEST_F(AutoSwitchDialogTest, ShowsTheRulesAndOkWritesTheEdits)
     EXPECT_EQ(saved.rules, (std::vector<session::AutoSwitchRule>{{"xterm", 1}}));
     EXPECT_EQ(saved.defaultSlot, 0);
     EXPECT_FALSE(saved.enabled);
+}
+
+// Its buttons show their captions as pictures: a screen reader still hears
+// what each control is.
+TEST_F(AutoSwitchDialogTest, EveryControlHasAScreenReaderName)
+{
+    uikit::InstallAccessibleControls();
+    std::unique_ptr<Dlg> dialog = Open(&focus);
+    for (QWidget* control : dialog->findChildren<QWidget*>()) {
+        const bool operable = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+                              qobject_cast<QAbstractItemView*>(control) || qobject_cast<QLineEdit*>(control);
+        if (!operable || !control->isVisible() || qobject_cast<QAbstractItemView*>(control->parentWidget()))
+            continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(face, nullptr);
+        EXPECT_FALSE(face->text(QAccessible::Name).isEmpty())
+            << control->metaObject()->className() << " " << control->objectName().toStdString();
+    }
 }
 
 TEST_F(AutoSwitchDialogTest, CancelDropsTheEdits)

@@ -16,6 +16,7 @@
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialogPrivate.h"
 #include "ui/main/WindowMessages.h"
+#include "uikit/AccessibleControls.h"
 #include "uikit/TrayIcon.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -183,6 +185,62 @@ TEST_F(MainDialogTest, ALanguageChangeRenamesTheLightingModes)
                 << std::hex << c.languageId << std::dec << " code " << code;
         }
         EXPECT_EQ(modes->currentIndex(), selected);
+    }
+}
+
+// What a screen reader hears of the keys and the lighting panel follows mark
+// mode, the marks and the language.
+TEST_F(MainDialogTest, ScreenReaderNamesAndStatesFollowMarksAndLanguage)
+{
+    uikit::InstallAccessibleControls();
+    QWidget* keyA = window->Control(ids::GridButtonOfKey(0x01E));
+    ASSERT_NE(keyA, nullptr);
+    const auto face = [&] { return QAccessible::queryAccessibleInterface(keyA); };
+    // The program installs the factories before its window exists; this window
+    // is older, and Qt may have made the key a plain button's interface already.
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face()));
+    ASSERT_TRUE(PumpUntil([&] { return keyA->accessibleName() == "A"; }));
+    EXPECT_EQ(face()->role(), QAccessible::Button);
+    // Commands wait for the keyboard's first reading.
+    ASSERT_TRUE(PumpUntil([&] { return !keyboardSession.Busy(); }));
+
+    window->OnCommand(ID_SWITCH);
+    EXPECT_EQ(face()->role(), QAccessible::CheckBox) << "in mark mode a key is marked or not";
+    EXPECT_FALSE(face()->state().checked);
+    window->OnCommand(ids::GridButtonOfKey(0x01E));
+    EXPECT_TRUE(PumpUntil([&] { return bool(face()->state().checked); })) << "the click marked A";
+    window->OnCommand(ID_SWITCH);
+    EXPECT_EQ(face()->role(), QAccessible::Button);
+
+    QWidget* lightingSwitch = window->Control(lighting::kLightingSwitch);
+    ASSERT_NE(lightingSwitch, nullptr);
+    EXPECT_EQ(lightingSwitch->accessibleName().toStdString(), language.Light("Deng", 0));
+    ASSERT_TRUE(registry.WriteDword(language::kLanguageRegistryKey, language::kLanguageRegistryValue,
+                                    uint16_t{0x0804}));
+    EXPECT_EQ(window->Dispatch(UM_LANGUAGE, TAG_LANG, 0), 1);
+    EXPECT_EQ(lightingSwitch->accessibleName().toStdString(), language.Light("Deng", 1));
+}
+
+// Every control a mode of the lighting panel or the flip may show, not only
+// those on screen now, tells a screen reader its name and what it is.
+TEST_F(MainDialogTest, EveryOperableControlHasANameAndARole)
+{
+    uikit::InstallAccessibleControls();
+    // Never shown: the window keeps them for their commands.
+    const int hidden[] = {ID_TEST, ID_DYNAMIC_MENU, ID_WEB_HIDDEN};
+    for (const MainControl& c : MainControls()) {
+        if (c.kind == ControlKind::Label || c.kind == ControlKind::Busy ||
+            std::find(std::begin(hidden), std::end(hidden), c.id) != std::end(hidden))
+            continue;
+        QWidget* control = window->Control(c.id);
+        ASSERT_NE(control, nullptr) << c.id;
+        // An interface Qt made before the factories were installed would answer for Qt's own class.
+        if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(control))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(face, nullptr) << c.id;
+        EXPECT_FALSE(face->text(QAccessible::Name).isEmpty()) << c.id;
+        EXPECT_NE(face->role(), QAccessible::Client) << c.id;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "session/CompositeEditor.h"
 #include "session/MacroEditor.h"
 #include "ui/composite/CompositeControls.h"
+#include "ui/composite/CompositeNames.h"
 #include "ui/composite/EditorStyle.h"
 #include "ui/composite/MacroPageView.h"
 
@@ -136,6 +137,7 @@ void CTarvelon_DlgComposite::ApplyLanguage()
     }
     if (m_macroPage)
         m_macroPage->ApplyLanguage();
+    NameCompositeControls(*this, m_services.texts, m_services.model.TooltipTexts());
 }
 
 void CTarvelon_DlgComposite::UseFaces(CompositeFaces set)

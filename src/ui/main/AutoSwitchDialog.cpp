@@ -3,6 +3,7 @@
 #include "language/Language.h"
 #include "skin/DialogFaces.h"
 #include "skin/SkinPlacement.h"
+#include "ui/AccessibleText.h"
 #include "uikit/ReportCtrl.h"
 
 #include <QCheckBox>
@@ -115,6 +116,7 @@ bool CAutoSwitchDlg::OnInitDialog()
         m_default->addItem(SlotName(slot), slot);
     }
     m_default->addItem(Text("AUTOSWITCH_KEEP"), -1);
+    NameControls();
 
     const session::AutoSwitchSettings& settings = m_editor.Settings();
     m_default->setCurrentIndex(m_default->findData(settings.defaultSlot));
@@ -128,6 +130,25 @@ bool CAutoSwitchDlg::OnInitDialog()
     FillNames();
     ShowState();
     return true;
+}
+
+void CAutoSwitchDlg::NameControls()
+{
+    // The buttons' captions are pictures; the fields are named by their columns.
+    const std::pair<QWidget*, const char*> names[] = {
+        {Control(1), "PROFILE_OK"},
+        {Control(2), "PROFILE_CANCLE"},
+        {Control(kAddCommand), "A11Y_RULE_ADD"},
+        {Control(kRemoveCommand), "A11Y_RULE_DELETE"},
+        {m_list, "A11Y_RULES"},
+        {m_name, "AUTOSWITCH_COLUMN_APP"},
+        {m_name->lineEdit(), "AUTOSWITCH_COLUMN_APP"},
+        {m_slot, "AUTOSWITCH_COLUMN_SLOT"},
+        {m_default, "AUTOSWITCH_DEFAULT_TEXT"},
+    };
+    for (const auto& [widget, key] : names)
+        if (widget)
+            SetAccessibleText(*widget, Text(key));
 }
 
 void CAutoSwitchDlg::ShowState(std::string_view errorKey)

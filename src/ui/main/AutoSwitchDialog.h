@@ -50,6 +50,7 @@ protected:
 
 private:
     QString Text(std::string_view key) const;
+    void NameControls();
     void ShowState(std::string_view errorKey = {});
     void FillList();
     void FillNames();

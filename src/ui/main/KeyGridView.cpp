@@ -3,12 +3,14 @@
 #include "language/TextLookup.h"
 #include "session/GridButtons.h"
 #include "session/KeyFlip.h"
+#include "session/KeyGrid.h"
 #include "session/KeyboardSession.h"
 #include "session/SessionModels.h"
 #include "skin/BaseDialog.h"
 #include "skin/DrawTextFlags.h"
 #include "skin/FocusOrder.h"
 #include "skin/PngButton.h"
+#include "ui/AccessibleText.h"
 #include "ui/composite/CompositeDialog.h"
 #include "ui/main/LightingPanelView.h"
 #include "ui/main/MainControls.h"
@@ -84,7 +86,12 @@ void KeyGridView::Refresh()
         if (!button)
             continue;
         button->SetToolTipText(QString::fromStdString(state.tooltip));
-        button->SetMarker(MarkerOf(grid.LookOf(state)));
+        const session::GridLook look = grid.LookOf(state);
+        button->SetMarker(MarkerOf(look));
+        SetAccessibleText(*button, QString::fromStdString(state.name),
+                          QString::fromStdString(session::AssignmentDescription(state.assignment)));
+        button->SetAccessibleMark(grid.MarkMode() ? std::optional<bool>(state.marked) : std::nullopt);
+        button->SetAccessibleSelected(look == session::GridLook::Selected);
         if (state.kind == session::GridButtonKind::GKey)
             button->setText(QString::fromStdString(state.caption));
     }

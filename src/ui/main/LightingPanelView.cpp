@@ -9,6 +9,7 @@
 #include "skin/SkinPicture.h"
 #include "uikit/BitmapSlider.h"
 #include "uikit/ColorComboBox.h"
+#include "uikit/PictureButton.h"
 #include "uikit/SkinColorButton.h"
 
 #include <QComboBox>
@@ -263,12 +264,16 @@ void LightingPanelView::Render()
         } else if (auto* picture = qobject_cast<QToolButton*>(widget); picture && !control.picture.empty()) {
             picture->setIcon(Picture(control.picture));
             picture->setIconSize(picture->size());
+            if (auto* toggle = qobject_cast<uikit::CPictureButton*>(widget))
+                toggle->SetAccessibleChecked(control.value != 0);
         } else if (auto* colour = qobject_cast<uikit::CSkinColorButton*>(widget)) {
             colour->SetColor(static_cast<uint32_t>(control.value));
         } else if (auto* list = qobject_cast<uikit::CColorComboBox*>(widget)) {
             const QSignalBlocker blocker(list);
             list->setCurrentIndex(control.value < list->count() ? control.value : -1);
         } else if (auto* button = qobject_cast<skin::CPngButton*>(widget)) {
+            // The report rates: one of four, the chosen one on.
+            button->SetAccessibleToggle(true);
             button->SetOnState(control.value != 0);
         }
         widget->setVisible(control.shown);

@@ -5,11 +5,13 @@
 #include "skin/BaseDialog.h"
 #include "skin/DialogFaces.h"
 #include "skin/SkinPicture.h"
+#include "ui/main/MainControlNames.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialogPrivate.h"
 #include "uikit/BitmapSlider.h"
 #include "uikit/ColorComboBox.h"
 #include "uikit/HyperLink.h"
+#include "uikit/PictureButton.h"
 #include "uikit/SkinColorButton.h"
 
 #include <QComboBox>
@@ -63,7 +65,7 @@ QWidget* CreateControl(const MainControl& c, skin::CBaseDialog& dialog, platform
     }
     case ControlKind::Picture: {
         // Registering the control routes its clicks to OnCommand.
-        auto* picture = new QToolButton(&dialog);
+        auto* picture = new uikit::CPictureButton(&dialog);
         picture->setAutoRaise(true);
         return picture;
     }
@@ -202,6 +204,7 @@ void LabelMainControls(skin::CBaseDialog& dialog, const language::Language& lang
         if (c.lightText)
             if (auto* label = qobject_cast<QLabel*>(dialog.Control(c.id)))
                 label->setText(QString::fromStdString(language.Light(c.lightText)));
+    NameMainControls(dialog, language);
 }
 
 } // namespace tarvelon::ui

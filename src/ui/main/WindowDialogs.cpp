@@ -6,6 +6,7 @@
 #include "session/FirmwareUpdate.h"
 #include "session/KeyboardSession.h"
 #include "session/SessionModels.h"
+#include "ui/DialogNames.h"
 #include "ui/main/AboutDialog.h"
 #include "ui/main/AutoSwitchDialog.h"
 #include "ui/main/MainControls.h"
@@ -168,6 +169,7 @@ void WindowDialogs::OpenProfileManager()
     ForgetWhenFinished(m_profile);
     m_profile->setWindowModality(Qt::ApplicationModal);
     m_profile->show();
+    NameProfileDialog(*m_profile, m_services.language);
 }
 
 void WindowDialogs::OpenUpdateDialog()
@@ -181,6 +183,7 @@ void WindowDialogs::OpenUpdateDialog()
     ForgetWhenFinished(m_update);
     m_update->setWindowModality(Qt::ApplicationModal);
     m_update->show();
+    NameUpdateDialog(*m_update, m_services.language);
 }
 
 void WindowDialogs::ShowAutoSwitch()
