@@ -17,8 +17,6 @@
 #include "ui/main/WindowMessages.h"
 #include "uikit/BusyIndicator.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include <QApplication>
@@ -364,23 +362,6 @@ void CTarvelonDlg::closeEvent(QCloseEvent* event)
     // Closing the window hides it; only the Exit command ends the program.
     event->ignore();
     hide();
-}
-
-void CTarvelonDlg::paintEvent(QPaintEvent* event)
-{
-    skin::CBaseDialog::paintEvent(event);
-#ifdef TARVELON_TEST_HOOKS
-    // The start-up benchmark waits for this line: the window is on screen once the
-    // first paint of it and its controls is done, so it is printed right after that pass.
-    static bool announced = false;
-    if (!announced && std::getenv("TARVELON_ANNOUNCE_SHOWN")) {
-        announced = true;
-        QTimer::singleShot(0, [] {
-            std::printf("shown\n");
-            std::fflush(stdout);
-        });
-    }
-#endif
 }
 
 void CTarvelonDlg::contextMenuEvent(QContextMenuEvent* event)

@@ -92,7 +92,6 @@ protected:
     void OnCancel() override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void CreateViews();
