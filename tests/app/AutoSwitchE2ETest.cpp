@@ -1,7 +1,7 @@
 // The keyboard follows the application in front, for real: the program on a
 // virtual X display with a window manager (openbox) that moves the focus,
 // two plain X programs, and the virtual keyboard that records every command.
-#include "ProgramFixture.h"
+#include "DisplayFixture.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +13,7 @@ namespace {
 
 using namespace tarvelon::testing;
 
-class AutoSwitchE2E : public ProgramFixture
+class AutoSwitchE2E : public DisplayFixture
 {
 protected:
     void SetUp() override
@@ -21,35 +21,11 @@ protected:
         for (const char* tool : {"Xvfb", "xdotool", "openbox", "xlogo", "xcalc"})
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 GTEST_SKIP() << "needs " << tool;
-        ProgramFixture::SetUp();
-        ASSERT_TRUE(StartVirtualDisplay());
-        // The window manager announces itself on the root window once it manages the display.
-        // On a loaded machine a start can stall without a word; a fresh one is tried then.
-        bool managed = false;
-        for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
-            QProcess* manager = Launch("openbox", {});
-            managed = WaitFor(
-                [&] {
-                    return Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-                           std::string::npos;
-                },
-                20s);
-            if (!managed) {
-                manager->kill();
-                manager->waitForFinished(5000);
-            }
-        }
-        ASSERT_TRUE(managed) << "openbox never managed display " << m_env.value("DISPLAY").toStdString();
-    }
-
-    // Runs a program to its end on the test's display; its output.
-    std::string Run(const QString& program, const QStringList& arguments)
-    {
-        QProcess p;
-        p.setProcessEnvironment(m_env);
-        p.start(program, arguments);
-        p.waitForFinished(15000);
-        return p.readAllStandardOutput().toStdString();
+        DisplayFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(StartWindowManager())
+            << "openbox never managed display " << m_env.value("DISPLAY").toStdString();
     }
 
     std::string Ctl(const QStringList& arguments)

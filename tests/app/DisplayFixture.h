@@ -6,6 +6,8 @@
 #include "ProgramFixture.h"
 
 #include <cctype>
+#include <chrono>
+#include <string>
 
 #include <QStandardPaths>
 
@@ -69,6 +71,36 @@ protected:
             if (line.startsWith("WINDOW="))
                 return line.mid(7).toULong();
         return 0;
+    }
+
+    // Runs a program to its end on the test's display; its output.
+    std::string Run(const QString& program, const QStringList& arguments)
+    {
+        QProcess p;
+        p.setProcessEnvironment(m_env);
+        p.start(program, arguments);
+        p.waitForFinished(15000);
+        return p.readAllStandardOutput().toStdString();
+    }
+
+    // Starts openbox on the test's display; whether it came to manage it. The window
+    // manager announces itself on the root window once it does. On a loaded machine
+    // a start can stall without a word; a fresh one is tried then.
+    bool StartWindowManager()
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QProcess* manager = Launch("openbox", {});
+            if (WaitFor(
+                    [&] {
+                        return Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+                               std::string::npos;
+                    },
+                    std::chrono::seconds(20)))
+                return true;
+            manager->kill();
+            manager->waitForFinished(5000);
+        }
+        return false;
     }
 
     int KeyboardSlot()

@@ -35,30 +35,7 @@ protected:
         DisplayFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        bool managed = false;
-        for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
-            QProcess* manager = Launch("openbox", {});
-            managed = WaitFor(
-                [&] {
-                    return Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-                           std::string::npos;
-                },
-                20s);
-            if (!managed) {
-                manager->kill();
-                manager->waitForFinished(5000);
-            }
-        }
-        ASSERT_TRUE(managed) << "openbox never managed the display";
-    }
-
-    std::string Run(const QString& program, const QStringList& arguments)
-    {
-        QProcess p;
-        p.setProcessEnvironment(m_env);
-        p.start(program, arguments);
-        p.waitForFinished(15000);
-        return p.readAllStandardOutput().toStdString();
+        ASSERT_TRUE(StartWindowManager()) << "openbox never managed the display";
     }
 
     void Key(const QString& key) { XDoTool({"key", key}); }
