@@ -177,6 +177,8 @@ TEST_F(MainDialogTest, ALanguageChangeRenamesTheLightingModes)
     for (const Case& c : cases) {
         ASSERT_TRUE(registry.WriteDword(language::kLanguageRegistryKey, language::kLanguageRegistryValue,
                                         c.languageId));
+        // Written behind the language's back, as another program would: it follows once it notices.
+        ASSERT_TRUE(PumpUntil([&] { return language.Mode("1") == language.Mode("1", c.languageIndex); }));
         c.tell();
         ASSERT_EQ(modes->count(), static_cast<int>(codes.size()));
         for (int i = 0; i < modes->count(); ++i) {
@@ -217,6 +219,8 @@ TEST_F(MainDialogTest, ScreenReaderNamesAndStatesFollowMarksAndLanguage)
     EXPECT_EQ(lightingSwitch->accessibleName().toStdString(), language.Light("Deng", 0));
     ASSERT_TRUE(registry.WriteDword(language::kLanguageRegistryKey, language::kLanguageRegistryValue,
                                     uint16_t{0x0804}));
+    // Written behind the language's back, as another program would: it follows once it notices.
+    ASSERT_TRUE(PumpUntil([&] { return language.Light("Deng") == language.Light("Deng", 1); }));
     EXPECT_EQ(window->Dispatch(UM_LANGUAGE, TAG_LANG, 0), 1);
     EXPECT_EQ(lightingSwitch->accessibleName().toStdString(), language.Light("Deng", 1));
 }
