@@ -22,9 +22,10 @@ TARVELON_BUILD_PACKAGES=(
 )
 
 # The kernel tests (tests/kernel): a VM booting Debian's kernel over this
-# machine's root, with udev, uhid and dummy_hcd inside.
+# machine's root, with udev, uhid and dummy_hcd inside (gdb: a case that fails
+# waiting on the program prints its threads).
 TARVELON_KERNEL_TEST_PACKAGES=(
-    qemu-system-x86 linux-image-amd64 busybox-static cpio kmod udev
+    qemu-system-x86 linux-image-amd64 busybox-static cpio kmod udev gdb
 )
 
 as_root() {

@@ -34,7 +34,17 @@ trap 'exit 143' TERM
 
 fail() {
     echo "FAIL: $*" >&2
+    # What a case knows of the state it failed in (tk_on_fail, when it has one).
+    if declare -F tk_on_fail >/dev/null; then
+        tk_on_fail >&2 || true
+    fi
     exit 1
+}
+
+# threads_of PID: every thread's stack, for a failure that looks like a hang.
+threads_of() {
+    command -v gdb >/dev/null || return 0
+    timeout 60 gdb -p "$1" -batch -ex "thread apply all bt" 2>&1 | grep -v '^\[New LWP' | head -n 400
 }
 
 # spawn CMD...: runs it in the background, stopped when the case ends; its pid in $SPAWNED.

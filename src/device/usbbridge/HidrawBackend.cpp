@@ -134,7 +134,7 @@ bool HidrawBackend::Start(std::string& error)
     m_writer = std::make_unique<Writer>();
     // Enumerate after the monitor listens, so that no event falls in between.
     Refresh();
-    if (m_udevMonitor && m_wakeFd >= 0)
+    if (m_wakeFd >= 0)
         m_monitor = std::thread([this] { MonitorThread(); });
     ReadersChanged();
     return true;
@@ -214,13 +214,22 @@ void HidrawBackend::Refresh()
 
 void HidrawBackend::MonitorThread()
 {
-    const int monitorFd = udev_monitor_get_fd(m_udevMonitor);
+    const int monitorFd = m_udevMonitor ? udev_monitor_get_fd(m_udevMonitor) : -1;
     for (;;) {
+        // A negative descriptor is left out of the poll.
         pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {monitorFd, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
             return;
-        if (fds[0].revents & POLLIN)
-            return;
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t wakes = 0;
+            [[maybe_unused]] const ssize_t n = ::read(m_wakeFd, &wakes, sizeof wakes);
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stopping)
+                    return;
+            }
+            Refresh(); // a reader's node failed
+        }
         if (!(fds[1].revents & POLLIN))
             continue;
         if (udev_device* dev = udev_monitor_receive_device(m_udevMonitor)) {
@@ -231,6 +240,16 @@ void HidrawBackend::MonitorThread()
             if (relevant)
                 Refresh();
         }
+    }
+}
+
+void HidrawBackend::RequestRefresh()
+{
+    // Enumerations stay on the monitor's thread, so that counts reach the
+    // registry in the order they were seen.
+    if (m_wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
     }
 }
 
@@ -406,7 +425,11 @@ void HidrawBackend::ReaderThread(Interface which)
                 break; // the node changed hands or is gone
             const int n = hid_read_timeout(device->handle, buffer, sizeof buffer, kReadTimeoutMs);
             if (n < 0) {
-                Forget(device); // removed or failing: reopen after the next change
+                // Removed or failing: reopen after the next change. The node's
+                // failure is the kernel's own word that the keyboard left; udev's
+                // may come late (a slow rule) or never (no udev daemon in reach).
+                Forget(device);
+                RequestRefresh();
                 pause = true;
                 break;
             }

@@ -61,6 +61,7 @@ private:
     void Forget(const std::shared_ptr<OpenDevice>& device);
     int Write(const std::shared_ptr<OpenDevice>& device, std::span<const std::uint8_t> bytes, bool feature);
     void MonitorThread();
+    void RequestRefresh(); // enumerate again on the monitor's thread
     void ReaderThread(Interface which);
     // Interfaces with standing channels whose first node is `path`; m_mutex held.
     std::vector<Interface> SharersLocked(const std::string& path) const;
@@ -75,7 +76,7 @@ private:
     std::uint32_t m_vendorCount = 0;
     std::thread m_monitor;
     std::unique_ptr<Writer> m_writer;
-    int m_wakeFd = -1;
+    int m_wakeFd = -1; // wakes the monitor: Stop, or a reader whose node failed
     ::udev* m_udev = nullptr;
     ::udev_monitor* m_udevMonitor = nullptr;
 };

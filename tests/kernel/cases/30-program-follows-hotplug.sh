@@ -5,6 +5,12 @@ QUERY=$TK_BUILD/tests/tarvelon-query
 KEYBOARD_COUNT=2
 
 count_is() { [ "$("$QUERY" "$PROGRAM_PID" $KEYBOARD_COUNT)" = "$1" ]; }
+tk_on_fail() {
+    echo "program's count: $("$QUERY" "$PROGRAM_PID" $KEYBOARD_COUNT)"
+    echo "keyboard nodes: $(keyboard_nodes | tr '\n' ' ')"
+    cat "$TARVELON_PROMPT_LOG" 2>/dev/null || true
+    threads_of "$PROGRAM_PID"
+}
 
 export TARVELON_PROMPT_LOG=$TK_WORK/prompts.log
 spawn "$PROGRAM"
@@ -33,4 +39,17 @@ before=$(vkbd dump status)
 vkbd event bank
 wait_until 20 sh -c "[ \"\$('$VKBD' ctl dump status)\" != '$before' ]"
 echo "bank status: '$before' then '$(vkbd dump status)'"
+
+# With udev stalled (a slow rule, or no udev daemon in reach) the program
+# still sees the keyboard leave: the node it reads fails.
+udevd=$(pidof systemd-udevd)
+trap 'kill -CONT $udevd 2>/dev/null; tk_cleanup' EXIT
+kill -STOP $udevd
+vkbd unplug
+wait_until 20 count_is 0
+kill -CONT $udevd
+udevadm settle --timeout=20
+echo "left without udev"
+vkbd plug
+wait_until 20 count_is 1
 cat "$TARVELON_PROMPT_LOG" 2>/dev/null || true
