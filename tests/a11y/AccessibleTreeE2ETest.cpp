@@ -67,17 +67,6 @@ protected:
         ASSERT_TRUE(StartSessionBus());
     }
 
-    // A session bus of this test's own, as dbus-run-session gives one; it starts
-    // the accessibility bus when the program or the walk first asks for it.
-    bool StartSessionBus()
-    {
-        const fs::path socket = m_root / "runtime" / "bus";
-        Launch("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nosyslog",
-                                        QString::fromStdString("--address=unix:path=" + socket.string())});
-        m_env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString("unix:path=" + socket.string()));
-        return WaitFor([&] { return fs::exists(socket); });
-    }
-
     QProcess* StartShown()
     {
         QProcess* program = Start({});

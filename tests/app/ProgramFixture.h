@@ -120,6 +120,17 @@ protected:
         return p;
     }
 
+    // A session bus of this test's own, as dbus-run-session gives one: the
+    // programs started afterwards use it, and it starts the services they ask for.
+    bool StartSessionBus()
+    {
+        const fs::path socket = m_root / "runtime" / "bus";
+        Launch("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nosyslog",
+                                        QString::fromStdString("--address=unix:path=" + socket.string())});
+        m_env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString("unix:path=" + socket.string()));
+        return WaitFor([&] { return fs::exists(socket); });
+    }
+
     // The program from the private program folder.
     QProcess* Start(const QStringList& arguments, const fs::path& cwd = {})
     {

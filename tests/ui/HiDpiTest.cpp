@@ -167,27 +167,20 @@ TEST_F(HiDpiTest, MainWindowShowsTheTwoTimesPictures)
 
 TEST_F(HiDpiTest, KeyEditorShowsTheTwoTimesPictures)
 {
-    bool opened = false;
-    QTimer::singleShot(0, window.get(), [&] {
-        CTarvelon_DlgComposite* editor = window->KeyEditor();
-        if (!editor || !editor->isVisible())
-            return;
-        opened = true;
-        EXPECT_EQ(editor->devicePixelRatioF(), 2.0);
-        const QImage shot = editor->grab().toImage();
-        EXPECT_EQ(shot.size(), editor->size() * kScale);
-        ExpectBackgroundShows(*editor, shot, SkinPicture("composite_bg@2x.jpg"));
+    const bool opened = ClickAndEdit(ids::GridButtonOfKey(0x01E), [&](CTarvelon_DlgComposite& editor) {
+        EXPECT_EQ(editor.devicePixelRatioF(), 2.0);
+        const QImage shot = editor.grab().toImage();
+        EXPECT_EQ(shot.size(), editor.size() * kScale);
+        ExpectBackgroundShows(editor, shot, SkinPicture("composite_bg@2x.jpg"));
         // The key page's pictures.
         const QImage faces = SkinPicture("key_normal@2x.jpg");
         ExpectButtonsShowPictures(
-            *editor, shot, [&](int) { return faces; }, 2);
+            editor, shot, [&](int) { return faces; }, 2);
         // The OK caption is text the painter draws at the device scale.
-        if (const QWidget* ok = editor->Control(session::composite::kOk))
+        if (const QWidget* ok = editor.Control(session::composite::kOk))
             ExpectDetailFinerThanOnePixel(Shown(shot, ok->geometry()));
-        editor->reject();
+        editor.reject();
     });
-    window->OnCommand(ids::GridButtonOfKey(0x01E));
-    QApplication::processEvents();
     EXPECT_TRUE(opened);
 }
 

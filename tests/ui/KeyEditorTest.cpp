@@ -39,26 +39,6 @@ const uint16_t kRecordA = keys::KeyToRecord(0x01E);
 class KeyEditorTest : public MainWindowFixture
 {
 protected:
-    using Steps = std::function<void(CTarvelon_DlgComposite&)>;
-
-    // Clicks a grid button and runs steps inside the editor it opens; false
-    // when no editor opened. The editor must be closed by the steps.
-    bool ClickAndEdit(int button, const Steps& steps)
-    {
-        bool opened = false;
-        QTimer::singleShot(0, window.get(), [&] {
-            CTarvelon_DlgComposite* editor = window->KeyEditor();
-            if (!editor || !editor->isVisible())
-                return;
-            opened = true;
-            steps(*editor);
-        });
-        window->OnCommand(button);
-        // Nothing opened: the timer still has to go.
-        QApplication::processEvents();
-        return opened;
-    }
-
     static void Press(CTarvelon_DlgComposite& editor, int key, bool release = false)
     {
         QWidget* target = editor.focusWidget() ? editor.focusWidget() : &editor;

@@ -13,16 +13,19 @@
 #include "platform/ShellOpen.h"
 #include "session/KeyboardSession.h"
 #include "session/SessionModels.h"
+#include "ui/composite/CompositeDialog.h"
 #include "ui/main/MainDialog.h"
 #include "ui/main/WindowDialogs.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,25 @@ protected:
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
         QApplication::sendEvent(window.get(), &press);
         QApplication::sendEvent(window.get(), &release);
+    }
+
+    // Clicks a grid button and runs steps inside the key editor it opens (the
+    // editor is modal: the steps run from its event loop and must close it);
+    // false when no editor opened.
+    bool ClickAndEdit(int button, const std::function<void(CTarvelon_DlgComposite&)>& steps)
+    {
+        bool opened = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            CTarvelon_DlgComposite* editor = window->KeyEditor();
+            if (!editor || !editor->isVisible())
+                return;
+            opened = true;
+            steps(*editor);
+        });
+        window->OnCommand(button);
+        // Nothing opened: the timer still has to go.
+        QApplication::processEvents();
+        return opened;
     }
 
     int AboutBoxes() const

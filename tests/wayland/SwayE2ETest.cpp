@@ -274,11 +274,7 @@ namespace {
 // executable (from the process KWin names) and by the slot for every other application.
 TEST_F(SwayE2E, TheKeyboardFollowsWhatAKWinScriptReports)
 {
-    const fs::path socket = m_root / "runtime" / "bus";
-    Launch("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nosyslog",
-                                    QString::fromStdString("--address=unix:path=" + socket.string())});
-    m_env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString("unix:path=" + socket.string()));
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); }));
+    ASSERT_TRUE(StartSessionBus());
     QProcess* kwin =
         Launch("/usr/bin/python3", {QStringLiteral(TARVELON_SOURCE_DIR "/tests/wayland/kwin_scripting.py")});
     QByteArray said;

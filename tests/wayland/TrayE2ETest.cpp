@@ -13,16 +13,6 @@ namespace {
 class TrayE2E : public ProgramFixture
 {
 protected:
-    // A session bus of this test's own; the programs started afterwards use it.
-    bool StartSessionBus()
-    {
-        const fs::path socket = m_root / "runtime" / "bus";
-        Launch("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nosyslog",
-                                        QString::fromStdString("--address=unix:path=" + socket.string())});
-        m_env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString("unix:path=" + socket.string()));
-        return WaitFor([&] { return fs::exists(socket); });
-    }
-
     // The stand-in panel: a StatusNotifierWatcher with a host, logging each item that registers.
     bool StartWatcher()
     {
