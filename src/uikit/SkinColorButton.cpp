@@ -27,7 +27,7 @@ QIcon SwatchIcon(uint32_t colourRef)
 
 } // namespace
 
-ColorPalettePopup::ColorPalettePopup(QWidget* parent) : QFrame(parent, Qt::Popup)
+ColorPalettePopup::ColorPalettePopup(const PaletteNames& names, QWidget* parent) : QFrame(parent, Qt::Popup)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);
@@ -39,8 +39,12 @@ ColorPalettePopup::ColorPalettePopup(QWidget* parent) : QFrame(parent, Qt::Popup
         auto* swatch = new QToolButton(this);
         swatch->setObjectName(QStringLiteral("swatch%1").arg(i));
         swatch->setIcon(SwatchIcon(entry.colour));
-        swatch->setToolTip(QString::fromUtf8(entry.name));
-        swatch->setAccessibleName(QString::fromUtf8(entry.name));
+        // Unnamed, a swatch still says which colour it is.
+        const QString name = i < static_cast<size_t>(names.colours.size())
+                                 ? names.colours[static_cast<qsizetype>(i)]
+                                 : ToQColor(entry.colour).name();
+        swatch->setToolTip(name);
+        swatch->setAccessibleName(name);
         swatch->setAutoRaise(true);
         connect(swatch, &QToolButton::clicked, this, [this, entry] {
             emit ColourPicked(entry.colour);
@@ -48,7 +52,7 @@ ColorPalettePopup::ColorPalettePopup(QWidget* parent) : QFrame(parent, Qt::Popup
         });
         grid->addWidget(swatch, static_cast<int>(i) / kPaletteColumns, static_cast<int>(i) % kPaletteColumns);
     }
-    auto* other = new QPushButton(QStringLiteral("other"), this);
+    auto* other = new QPushButton(names.other.isEmpty() ? QStringLiteral("other") : names.other, this);
     other->setObjectName(QStringLiteral("other"));
     connect(other, &QPushButton::clicked, this, [this] {
         close();
@@ -86,7 +90,7 @@ void CSkinColorButton::OpenPalette()
     if (m_popup) {
         return;
     }
-    m_popup = new ColorPalettePopup(this);
+    m_popup = new ColorPalettePopup(m_names, this);
     if (!m_dialogs) {
         m_popup->findChild<QPushButton*>(QStringLiteral("other"))->hide();
     }

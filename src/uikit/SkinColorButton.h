@@ -6,19 +6,30 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QFrame>
 #include <QPointer>
+#include <QString>
+#include <QStringList>
 
 namespace tarvelon::uikit {
+
+// What the palette's controls are called, in the user's language: one name per
+// standard colour, in the palette's order, and the caption of "other".
+struct PaletteNames
+{
+    QStringList colours;
+    QString other;
+};
 
 // The popup of CSkinColorButton: one swatch per standard colour, then "other".
 class ColorPalettePopup : public QFrame
 {
     Q_OBJECT
 public:
-    explicit ColorPalettePopup(QWidget* parent = nullptr);
+    explicit ColorPalettePopup(const PaletteNames& names = {}, QWidget* parent = nullptr);
 
 signals:
     void ColourPicked(uint32_t colourRef);
@@ -41,6 +52,9 @@ public:
     void ClearColor();
     void SetAutomaticColor(uint32_t colourRef);
 
+    // Names the palette opened from now on.
+    void SetPaletteNames(PaletteNames names) { m_names = std::move(names); }
+
     // Opens the palette under the button (clicking does the same).
     void OpenPalette();
     // The open palette, or nullptr.
@@ -60,6 +74,7 @@ private:
     platform::ColorDialogs* m_dialogs;
     std::optional<uint32_t> m_colour;
     uint32_t m_automatic = 0xFFFFFF;
+    PaletteNames m_names;
     // Cleared by Qt when the popup closes (it deletes itself).
     QPointer<ColorPalettePopup> m_popup;
 };

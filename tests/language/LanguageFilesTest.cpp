@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "platform/TextCodec.h"
+#include "uikit/ColorPalette.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -166,7 +167,9 @@ constexpr std::string_view kLightKeys[] = {
     "Mode", "FXOut", "FXIn", "ChoiceRed", "ChoiceYellow", "ChoiceGreen", "ChoiceBlue", "Red", "Green", "Blue",
     // the user light mode menu
     "UserMode", "UserModeRename", "UserModeName", "UserModePaintTool", "UserModeBaseTool",
-    "UserModePaintColour", "UserModeBaseColour", "UserModeTip"};
+    "UserModePaintColour", "UserModeBaseColour", "UserModeTip",
+    // the colour palette's "other"
+    "PaletteOther"};
 
 constexpr std::string_view kModeCodes[] = {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "9",  "10",
                                            "11", "12", "13", "14", "15", "16", "17", "18", "32"};
@@ -256,6 +259,11 @@ TEST_P(ShippedLanguageTest, LabelsTheLightingPanelAndNamesEveryMode)
         const std::string text = m_language->Light(key, GetParam().index);
         EXPECT_NE(text, kMissingText) << key;
         EXPECT_FALSE(text.empty()) << key;
+    }
+    for (const uikit::PaletteColour& colour : uikit::kStandardPalette) {
+        const std::string text = m_language->Light(colour.key, GetParam().index);
+        EXPECT_NE(text, kMissingText) << colour.key;
+        EXPECT_FALSE(text.empty()) << colour.key;
     }
     for (const std::string_view code : kModeCodes) {
         const std::string text = m_language->Mode(code, GetParam().index);

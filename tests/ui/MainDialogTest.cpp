@@ -17,6 +17,7 @@
 #include "ui/main/MainDialogPrivate.h"
 #include "ui/main/WindowMessages.h"
 #include "uikit/AccessibleControls.h"
+#include "uikit/SkinColorButton.h"
 #include "uikit/TrayIcon.h"
 
 #include <algorithm>
@@ -32,6 +33,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +226,20 @@ TEST_F(MainDialogTest, ScreenReaderNamesAndStatesFollowMarksAndLanguage)
     ASSERT_TRUE(PumpUntil([&] { return language.Light("Deng") == language.Light("Deng", 1); }));
     EXPECT_EQ(window->Dispatch(UM_LANGUAGE, TAG_LANG, 0), 1);
     EXPECT_EQ(lightingSwitch->accessibleName().toStdString(), language.Light("Deng", 1));
+
+    // The colour palette speaks the new language too.
+    auto* colour = qobject_cast<uikit::CSkinColorButton*>(window->Control(ids::kColourButton16));
+    ASSERT_NE(colour, nullptr);
+    colour->OpenPalette();
+    ASSERT_NE(colour->Palette(), nullptr);
+    const auto* black = colour->Palette()->findChild<QToolButton*>(QStringLiteral("swatch0"));
+    ASSERT_NE(black, nullptr);
+    EXPECT_EQ(black->accessibleName().toStdString(), language.Light("PaletteBlack", 1));
+    EXPECT_EQ(black->toolTip(), black->accessibleName());
+    const auto* other = colour->Palette()->findChild<QPushButton*>(QStringLiteral("other"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->text().toStdString(), language.Light("PaletteOther", 1));
+    colour->Palette()->close();
 }
 
 // Every control a mode of the lighting panel or the flip may show, not only

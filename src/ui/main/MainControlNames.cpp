@@ -4,6 +4,8 @@
 #include "language/TextLookup.h"
 #include "skin/BaseDialog.h"
 #include "ui/AccessibleText.h"
+#include "uikit/ColorPalette.h"
+#include "uikit/SkinColorButton.h"
 
 #include <string>
 
@@ -88,6 +90,14 @@ void NameMainControls(skin::CBaseDialog& dialog, const language::TextLookup& tex
             SetAccessibleText(*widget, QString::fromStdString(text));
         }
     }
+    // The colour palettes' swatches and "other".
+    uikit::PaletteNames palette;
+    for (const uikit::PaletteColour& entry : uikit::kStandardPalette)
+        palette.colours << QString::fromStdString(texts.Light(entry.key));
+    palette.other = QString::fromStdString(texts.Light("PaletteOther"));
+    for (const int id : {kColourButton16, kColourButton10})
+        if (auto* button = qobject_cast<uikit::CSkinColorButton*>(dialog.Control(id)))
+            button->SetPaletteNames(palette);
     // The keys that stand for no key of their own are told apart by their place.
     const QString flipKey = QString::fromStdString(texts.Text("A11Y_FLIP_KEY"));
     for (std::size_t i = 0; i < kFlipOnlyButtons.size(); ++i)
