@@ -49,6 +49,14 @@ std::optional<QByteArray> ReadPictureFileFor(const std::string& path, double dev
 // 1x picture's logical size. Falls through the densities to any that decodes.
 std::optional<QImage> LoadPictureFor(const std::string& path, double devicePixelRatio);
 
+// Starts decoding, on another thread, the picture LoadPictureFor(path,
+// devicePixelRatio) would give; the file is read now. The next LoadPictureFor
+// of the same path and density takes that picture, waiting for it if need be,
+// instead of reading and decoding the file again; later calls read the file as
+// usual. For the large pictures a window needs before it can show (background,
+// mask), decoded while the GUI thread does other work.
+void PrefetchPictureFor(const std::string& path, double devicePixelRatio);
+
 // The same as a pixmap through the application's pixmap cache, for pictures
 // shown again and again (lighting panel states, busy frames); null when no
 // density loads. Needs a GUI application.

@@ -240,6 +240,43 @@ TEST(SkinSurface, PrefetchAndFirstUseDrawOnce)
     }
 }
 
+// A prefetched picture is read when asked for and decoded once: the next load
+// of its path and density takes it, later loads read the file again.
+TEST(SkinPicturePrefetch, NextLoadTakesThePrefetchedPictureOnce)
+{
+    tarvelon::testing::TestApp();
+    SkinFolder folder;
+    folder.WritePicture("bg.bmp", tarvelon::testing::PositionPicture(20, 10, 5));
+    folder.WritePicture("bg@2x.bmp", tarvelon::testing::PositionPicture(40, 20, 6));
+    PrefetchPictureFor(folder.Path("bg.bmp"), 1.0);
+    PrefetchPictureFor(folder.Path("bg.bmp"), 2.0);
+    // Changed after the prefetch: the first loads still show what was read then.
+    folder.WritePicture("bg.bmp", tarvelon::testing::PositionPicture(20, 10, 8));
+    std::filesystem::remove(folder.Path("bg@2x.bmp"));
+
+    const std::optional<QImage> one = LoadPictureFor(folder.Path("bg.bmp"), 1.0);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(qBlue(one->pixel(0, 0)), 5);
+    EXPECT_EQ(one->devicePixelRatio(), 1.0);
+    // A 1.5 screen's first choice is another file: it reads what is there now.
+    const std::optional<QImage> between = LoadPictureFor(folder.Path("bg.bmp"), 1.5);
+    ASSERT_TRUE(between);
+    EXPECT_EQ(qBlue(between->pixel(0, 0)), 8);
+    const std::optional<QImage> two = LoadPictureFor(folder.Path("bg.bmp"), 2.0);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->size(), QSize(40, 20));
+    EXPECT_EQ(two->devicePixelRatio(), 2.0);
+    EXPECT_EQ(qBlue(two->pixel(0, 0)), 6);
+
+    const std::optional<QImage> again = LoadPictureFor(folder.Path("bg.bmp"), 2.0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->devicePixelRatio(), 1.0); // the 2x file is gone now
+    EXPECT_EQ(qBlue(again->pixel(0, 0)), 8);
+    // Nothing to read, nothing prefetched: the load says so itself.
+    PrefetchPictureFor(folder.Path("missing.bmp"), 1.0);
+    EXPECT_FALSE(LoadPictureFor(folder.Path("missing.bmp"), 1.0));
+}
+
 // Densities: the least dense picture at least as dense as the screen first (so a
 // picture is scaled down, never up), then the denser, then the less dense ones.
 TEST(SkinDensity, ScreensTakeTheNextDenserPictureFirst)
