@@ -105,6 +105,13 @@ void SetCaptionFont(skin::CPngButton& button, ControlFont font)
     }
 }
 
+constexpr int kBusyFrameCount = 10;
+
+std::string BusyFramePath(const std::string& skins, int frame)
+{
+    return skins + "jdt" + std::to_string(frame) + ".bmp";
+}
+
 } // namespace
 
 std::string main_dialog::WebAddressOr(const std::string& address, const std::string& fallback)
@@ -124,8 +131,13 @@ MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, Q
     p.colour1 = cache.Get(kMainDialogId, skins + "main_color1.jpg", client, ratio);
     // The others wait for their first use.
     p.drawn = skin::PrefetchSurfaces({p.faces.normal, p.faces.disabled}, ratio);
-    for (int frame = 1; frame <= 10; ++frame)
-        p.busyFrames.push_back(skin::LoadPixmapFor(skins + "jdt" + std::to_string(frame) + ".bmp", ratio));
+    p.busyFrames = [skins, ratio] {
+        std::vector<QPixmap> frames;
+        for (int frame = 1; frame <= kBusyFrameCount; ++frame)
+            frames.push_back(skin::LoadPixmapFor(BusyFramePath(skins, frame), ratio));
+        return frames;
+    };
+    p.firstBusyFrame = [skins, ratio] { return skin::LoadPixmapFor(BusyFramePath(skins, 1), ratio); };
     return p;
 }
 
@@ -169,9 +181,9 @@ void SkinMainControls(skin::CBaseDialog& dialog, const MainSkinPictures& picture
         }
     }
     if (auto* busy = qobject_cast<QLabel*>(dialog.Control(ID_BUSY));
-        busy && busy->width() <= 1 && !pictures.busyFrames.empty()) {
+        busy && busy->width() <= 1 && pictures.firstBusyFrame) {
         // A skin without a place for it: centre the indicator over the window.
-        const QSize size = pictures.busyFrames.front().deviceIndependentSize().toSize();
+        const QSize size = pictures.firstBusyFrame().deviceIndependentSize().toSize();
         busy->setGeometry((dialog.width() - size.width()) / 2, (dialog.height() - size.height()) / 2,
                           size.width(), size.height());
     }

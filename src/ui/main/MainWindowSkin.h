@@ -31,7 +31,10 @@ struct MainSkinPictures
     skin::Surface arrowSprite;
     skin::Surface colour0;
     skin::Surface colour1;
-    std::vector<QPixmap> busyFrames;
+    // The busy mark's frames, read when it first shows.
+    std::function<std::vector<QPixmap>()> busyFrames;
+    // Its first frame alone, for a skin that gives the mark no place.
+    std::function<QPixmap()> firstBusyFrame;
     // The faces of the first paint, drawn on another core while the controls
     // are built and the keyboard is read; waited for when the window goes.
     std::future<void> drawn;
