@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QImageReader>
 #include <QRect>
 
 namespace tarvelon::skin {
@@ -29,6 +31,23 @@ std::optional<QByteArray> ReadPictureFile(const std::string& path)
 std::optional<QImage> DecodePicture(const QByteArray& bytes)
 {
     QImage image = QImage::fromData(bytes);
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+std::optional<QImage> DecodePicturePart(const QByteArray& bytes, QRect clip)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QRect part = clip.intersected(QRect(QPoint(0, 0), reader.size()));
+    if (part.isEmpty()) {
+        return std::nullopt;
+    }
+    reader.setClipRect(part);
+    QImage image = reader.read();
     if (image.isNull()) {
         return std::nullopt;
     }

@@ -13,6 +13,11 @@
 
 namespace tarvelon::skin {
 
+// Decodes only the part `clip` (device pixels) of a picture read whole, as a
+// picture of clip's size (cut to the picture); nullopt when it does not decode
+// or the part lies outside it. JPEG decoding stops below the part.
+std::optional<QImage> DecodePicturePart(const QByteArray& bytes, QRect clip);
+
 // Reads the whole file and decodes it (BMP, JPEG, GIF, PNG ...). Returns nullopt
 // when the file cannot be opened or read or does not decode.
 std::optional<QImage> LoadPicture(const std::string& path);

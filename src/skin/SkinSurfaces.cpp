@@ -2,6 +2,7 @@
 
 #include "skin/SkinPicture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QGuiApplication>
@@ -30,6 +31,14 @@ std::size_t SlotOf(double density)
         }
     }
     return 0;
+}
+
+// The block's rectangle in the surface's device pixels.
+QRect DeviceBlock(QPoint origin, QSize size, double density)
+{
+    return {static_cast<int>(std::floor(origin.x() * density)),
+            static_cast<int>(std::floor(origin.y() * density)), ToDevice(size.width(), density),
+            ToDevice(size.height(), density)};
 }
 
 double Ratio(double devicePixelRatio)
@@ -80,21 +89,53 @@ SurfaceImage::SurfaceImage(std::optional<QByteArray> pictureBytes, QSize clientS
     }
 }
 
+std::shared_ptr<const SurfaceImage> SurfaceImage::Part(const std::string& picturePath, QSize clientSize,
+                                                       QRect keep)
+{
+    auto part = std::make_shared<SurfaceImage>(std::nullopt, clientSize, picturePath);
+    part->m_keep = keep;
+    return part;
+}
+
+SurfaceImage::Slot& SurfaceImage::SlotFor(double devicePixelRatio) const
+{
+    return m_slots[m_onlySlot.value_or(SlotOf(DensityFor(devicePixelRatio)))];
+}
+
 const QImage& SurfaceImage::Image(double devicePixelRatio) const
 {
-    Slot& slot = m_slots[m_onlySlot.value_or(SlotOf(DensityFor(devicePixelRatio)))];
+    Slot& slot = SlotFor(devicePixelRatio);
     std::call_once(slot.drawn, [this, &slot, devicePixelRatio] {
         if (!slot.pictureBytes && !m_picturePath.empty()) {
             slot.pictureBytes = ReadPictureFileFor(m_picturePath, devicePixelRatio, slot.bytesDensity);
         }
-        std::optional<QImage> picture = slot.pictureBytes ? DecodePicture(*slot.pictureBytes) : std::nullopt;
-        if (picture) {
-            picture->setDevicePixelRatio(slot.bytesDensity);
+        if (!m_keep.isNull()) {
+            // Only the part is decoded: the whole picture would cost its full size in memory.
+            const QRect clip = DeviceBlock(m_keep.topLeft(), m_keep.size(), slot.bytesDensity);
+            std::optional<QImage> part =
+                slot.pictureBytes ? DecodePicturePart(*slot.pictureBytes, clip) : std::nullopt;
+            if (part) {
+                part->setDevicePixelRatio(slot.bytesDensity);
+                slot.image = std::move(*part);
+                slot.origin = QPoint(std::max(clip.left(), 0), std::max(clip.top(), 0));
+            }
+        } else {
+            std::optional<QImage> picture =
+                slot.pictureBytes ? DecodePicture(*slot.pictureBytes) : std::nullopt;
+            if (picture) {
+                picture->setDevicePixelRatio(slot.bytesDensity);
+            }
+            slot.image = DrawSurface(picture ? *picture : QImage(), m_clientSize);
         }
-        slot.image = DrawSurface(picture ? *picture : QImage(), m_clientSize);
         slot.pictureBytes.reset(); // only the surface is kept
     });
     return slot.image;
+}
+
+QPoint SurfaceImage::Origin(double devicePixelRatio) const
+{
+    Image(devicePixelRatio);
+    return SlotFor(devicePixelRatio).origin;
 }
 
 Surface SurfaceCache::Get(int dialogKind, const std::string& picturePath, QSize clientSize,
@@ -130,18 +171,6 @@ bool SurfaceCache::Contains(int dialogKind, const std::string& picturePath) cons
     return m_surfaces.contains({dialogKind, picturePath});
 }
 
-namespace {
-
-// The block's rectangle in the surface's device pixels.
-QRect DeviceBlock(QPoint origin, QSize size, double density)
-{
-    return {static_cast<int>(std::floor(origin.x() * density)),
-            static_cast<int>(std::floor(origin.y() * density)), ToDevice(size.width(), density),
-            ToDevice(size.height(), density)};
-}
-
-} // namespace
-
 QImage SurfaceBlock(const Surface& surface, QPoint origin, QSize size, double devicePixelRatio)
 {
     const QImage* image = surface ? &surface->Image(devicePixelRatio) : nullptr;
@@ -151,7 +180,7 @@ QImage SurfaceBlock(const Surface& surface, QPoint origin, QSize size, double de
         return blank;
     }
     const double density = image->devicePixelRatio();
-    const QRect rect = DeviceBlock(origin, size, density);
+    const QRect rect = DeviceBlock(origin, size, density).translated(-surface->Origin(devicePixelRatio));
     QImage block;
     if (image->rect().contains(rect)) {
         block = image->copy(rect);
@@ -173,7 +202,9 @@ void DrawSurfaceBlock(QPainter& painter, const Surface& surface, QPoint origin, 
 {
     const QImage* image = surface ? &surface->Image(devicePixelRatio) : nullptr;
     const double density = image && !image->isNull() ? image->devicePixelRatio() : 1.0;
-    const QRect rect = DeviceBlock(origin, size, density);
+    const QRect rect =
+        DeviceBlock(origin, size, density)
+            .translated(image && !image->isNull() ? -surface->Origin(devicePixelRatio) : QPoint());
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, density != devicePixelRatio);
     if (image && !image->isNull() && image->rect().contains(rect)) {

@@ -41,11 +41,21 @@ public:
     SurfaceImage(std::optional<QByteArray> pictureBytes, QSize clientSize, std::string picturePath = {},
                  double devicePixelRatio = 1.0, double bytesDensity = 1.0);
 
+    // The part `keep` (logical pixels) of the picture at `picturePath`, for a
+    // picture of which a dialog shows one small block: only that part is decoded
+    // and kept, at each density; the rest of the surface is transparent. The
+    // file is read on first use.
+    static std::shared_ptr<const SurfaceImage> Part(const std::string& picturePath, QSize clientSize,
+                                                    QRect keep);
+
     // The surface for a screen of `devicePixelRatio`, drawn now unless done: its
     // device pixel ratio is the density of the picture it holds and its logical
     // size clientSize plus the margin. Safe from any thread; a caller that comes
     // while another thread draws waits for it.
     const QImage& Image(double devicePixelRatio = 1.0) const;
+    // Where the top-left pixel of Image(devicePixelRatio) lies on the surface, in
+    // its device pixels: (0, 0) but for a part.
+    QPoint Origin(double devicePixelRatio = 1.0) const;
 
     SurfaceImage(const SurfaceImage&) = delete;
     SurfaceImage& operator=(const SurfaceImage&) = delete;
@@ -58,12 +68,15 @@ private:
         QImage image;
         std::optional<QByteArray> pictureBytes;
         double bytesDensity = 1.0;
+        QPoint origin;
     };
+    Slot& SlotFor(double devicePixelRatio) const;
     mutable std::array<Slot, kPictureDensities.size()> m_slots;
     // The slot that serves every screen, when only one can.
     std::optional<std::size_t> m_onlySlot;
     std::string m_picturePath;
     QSize m_clientSize;
+    QRect m_keep; // null: the whole picture
 };
 
 using Surface = std::shared_ptr<const SurfaceImage>;

@@ -277,6 +277,42 @@ TEST(SkinPicturePrefetch, NextLoadTakesThePrefetchedPictureOnce)
     EXPECT_FALSE(LoadPictureFor(folder.Path("missing.bmp"), 1.0));
 }
 
+// A part keeps only its block of the picture, at each density, and paints that
+// block as the whole picture's surface would; the rest is transparent.
+TEST(SkinSurface, PartKeepsOnlyItsBlock)
+{
+    tarvelon::testing::TestApp();
+    SkinFolder folder;
+    folder.WritePicture("colour.bmp", tarvelon::testing::PositionPicture(60, 40, 3));
+    folder.WritePicture("colour@2x.bmp", tarvelon::testing::PositionPicture(120, 80, 4));
+    SurfaceCache cache;
+    const Surface whole = cache.Get(131, folder.Path("colour.bmp"), QSize(60, 40), 1.0);
+    const QRect keep(45, 7, 12, 9);
+    const Surface part = SurfaceImage::Part(folder.Path("colour.bmp"), QSize(60, 40), keep);
+    for (const double ratio : {1.0, 2.0}) {
+        EXPECT_EQ(part->Image(ratio).size(), keep.size() * ratio) << ratio;
+        EXPECT_EQ(part->Origin(ratio), keep.topLeft() * ratio) << ratio;
+        const QImage expected = SurfaceBlock(whole, keep.topLeft(), keep.size(), ratio);
+        EXPECT_EQ(SurfaceBlock(part, keep.topLeft(), keep.size(), ratio), expected) << ratio;
+        QImage painted(expected.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(ratio);
+        painted.fill(Qt::transparent);
+        {
+            QPainter painter(&painted);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            DrawSurfaceBlock(painter, part, keep.topLeft(), keep.size(), ratio);
+        }
+        EXPECT_EQ(painted.convertToFormat(QImage::Format_RGB32),
+                  expected.convertToFormat(QImage::Format_RGB32))
+            << ratio;
+    }
+    // Outside the part the surface is transparent.
+    EXPECT_EQ(qAlpha(SurfaceBlock(part, QPoint(2, 2), QSize(4, 4), 1.0).pixel(1, 1)), 0);
+    const QImage edge = SurfaceBlock(part, QPoint(43, 7), QSize(4, 2), 1.0);
+    EXPECT_EQ(qAlpha(edge.pixel(0, 0)), 0);
+    EXPECT_EQ(edge.pixel(2, 0), whole->Image(1.0).pixel(45, 7));
+}
+
 // Densities: the least dense picture at least as dense as the screen first (so a
 // picture is scaled down, never up), then the denser, then the less dense ones.
 TEST(SkinDensity, ScreensTakeTheNextDenserPictureFirst)

@@ -14,6 +14,8 @@
 #include "uikit/PictureButton.h"
 #include "uikit/SkinColorButton.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,7 +121,8 @@ std::string main_dialog::WebAddressOr(const std::string& address, const std::str
     return uikit::CHyperLink::IsWebAddress(QString::fromStdString(address)) ? address : fallback;
 }
 
-MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, QSize client, double ratio)
+MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, const skin::SkinIni& ini,
+                                      QSize client, double ratio)
 {
     MainSkinPictures p;
     const std::string skins = skinFolder.string() + "/";
@@ -127,8 +130,15 @@ MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, Q
     p.faces =
         skin::LoadDialogFaces(kMainDialogId, skinFolder, "main", client, skin::FacePictures::All, ratio);
     p.arrowSprite = cache.Get(kMainDialogId, skins + "Arrow.jpg", client, ratio);
-    p.colour0 = cache.Get(kMainDialogId, skins + "main_color0.jpg", client, ratio);
-    p.colour1 = cache.Get(kMainDialogId, skins + "main_color1.jpg", client, ratio);
+    // Full-window pictures of which the bank indicator shows its own small place:
+    // only that block (one pixel up and left of the skin position, as faces are cut) is kept.
+    const auto& controls = MainControls();
+    const auto bankControl = std::find_if(controls.begin(), controls.end(),
+                                          [](const MainControl& c) { return c.id == ID_LOCK_BANK; });
+    const skin::SkinRect bank = ini.Rect(skin::kButtonSection, bankControl->skinKey);
+    const QRect bankBlock(bank.left - 1, bank.top - 1, bank.width, bank.height);
+    p.colour0 = skin::SurfaceImage::Part(skins + "main_color0.jpg", client, bankBlock);
+    p.colour1 = skin::SurfaceImage::Part(skins + "main_color1.jpg", client, bankBlock);
     // The others wait for their first use.
     p.drawn = skin::PrefetchSurfaces({p.faces.normal, p.faces.disabled}, ratio);
     p.busyFrames = [skins, ratio] {

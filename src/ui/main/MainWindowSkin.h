@@ -42,7 +42,9 @@ struct MainSkinPictures
 
 // Reads the pictures of the skin folder for a window of `client` size.
 // The pictures at the density a screen of `ratio` device pixels per logical pixel shows.
-MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, QSize client, double ratio);
+// The bank indicator's two pictures are cut to its place in `ini`.
+MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, const skin::SkinIni& ini,
+                                      QSize client, double ratio);
 
 // Creates every control of the table on the dialog, registered by id.
 // Sliders report their moves through `sliderMoved` (UM_SLIDER).
