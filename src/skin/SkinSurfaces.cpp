@@ -105,6 +105,50 @@ SurfaceImage::Slot& SurfaceImage::SlotFor(double devicePixelRatio) const
 const QImage& SurfaceImage::Image(double devicePixelRatio) const
 {
     Slot& slot = SlotFor(devicePixelRatio);
+    if (m_blocksFirst) {
+        const std::lock_guard lock(slot.blocksMutex);
+        slot.whole = true;
+        slot.blocks.clear();
+        return Drawn(slot, devicePixelRatio);
+    }
+    return Drawn(slot, devicePixelRatio);
+}
+
+SurfaceImage::Piece SurfaceImage::PieceFor(QPoint origin, QSize size, double devicePixelRatio) const
+{
+    Slot& slot = SlotFor(devicePixelRatio);
+    if (!m_blocksFirst) {
+        return {Image(devicePixelRatio), Origin(devicePixelRatio)};
+    }
+    const std::lock_guard lock(slot.blocksMutex);
+    if (!slot.whole) {
+        if (!slot.pictureBytes && !m_picturePath.empty()) {
+            slot.pictureBytes = ReadPictureFileFor(m_picturePath, devicePixelRatio, slot.bytesDensity);
+        }
+        const QRect block = DeviceBlock(origin, size, slot.bytesDensity);
+        for (const Piece& piece : slot.blocks) {
+            if (QRect(piece.origin, piece.image.size()).contains(block)) {
+                return piece;
+            }
+        }
+        std::optional<QImage> part = slot.blocks.size() < kMaxBlocks && slot.pictureBytes
+                                         ? DecodePicturePart(*slot.pictureBytes, block)
+                                         : std::nullopt;
+        if (part && part->size() == block.size()) {
+            part->setDevicePixelRatio(slot.bytesDensity);
+            slot.blocks.push_back({std::move(*part), block.topLeft()});
+            return slot.blocks.back();
+        }
+        // Many blocks, or one reaching past the picture: the whole surface, which
+        // also supplies the transparency outside the picture.
+        slot.whole = true;
+        slot.blocks.clear();
+    }
+    return {Drawn(slot, devicePixelRatio), slot.origin};
+}
+
+const QImage& SurfaceImage::Drawn(Slot& slot, double devicePixelRatio) const
+{
     std::call_once(slot.drawn, [this, &slot, devicePixelRatio] {
         if (!slot.pictureBytes && !m_picturePath.empty()) {
             slot.pictureBytes = ReadPictureFileFor(m_picturePath, devicePixelRatio, slot.bytesDensity);
@@ -139,7 +183,7 @@ QPoint SurfaceImage::Origin(double devicePixelRatio) const
 }
 
 Surface SurfaceCache::Get(int dialogKind, const std::string& picturePath, QSize clientSize,
-                          double devicePixelRatio)
+                          double devicePixelRatio, bool blocksFirst)
 {
     devicePixelRatio = Ratio(devicePixelRatio);
     const std::lock_guard lock(m_mutex);
@@ -147,8 +191,12 @@ Surface SurfaceCache::Get(int dialogKind, const std::string& picturePath, QSize 
     if (!slot) {
         double density = 1.0;
         std::optional<QByteArray> bytes = ReadPictureFileFor(picturePath, devicePixelRatio, density);
-        slot = std::make_shared<const SurfaceImage>(std::move(bytes), clientSize, picturePath,
-                                                    devicePixelRatio, density);
+        auto surface = std::make_shared<SurfaceImage>(std::move(bytes), clientSize, picturePath,
+                                                      devicePixelRatio, density);
+        if (blocksFirst) {
+            surface->SetBlocksFirst();
+        }
+        slot = std::move(surface);
     }
     return slot;
 }
@@ -173,14 +221,16 @@ bool SurfaceCache::Contains(int dialogKind, const std::string& picturePath) cons
 
 QImage SurfaceBlock(const Surface& surface, QPoint origin, QSize size, double devicePixelRatio)
 {
-    const QImage* image = surface ? &surface->Image(devicePixelRatio) : nullptr;
-    if (!image || image->isNull()) {
+    const SurfaceImage::Piece piece =
+        surface ? surface->PieceFor(origin, size, devicePixelRatio) : SurfaceImage::Piece{};
+    const QImage* image = &piece.image;
+    if (image->isNull()) {
         QImage blank(size, QImage::Format_ARGB32_Premultiplied);
         blank.fill(Qt::transparent);
         return blank;
     }
     const double density = image->devicePixelRatio();
-    const QRect rect = DeviceBlock(origin, size, density).translated(-surface->Origin(devicePixelRatio));
+    const QRect rect = DeviceBlock(origin, size, density).translated(-piece.origin);
     QImage block;
     if (image->rect().contains(rect)) {
         block = image->copy(rect);
@@ -200,14 +250,14 @@ QImage SurfaceBlock(const Surface& surface, QPoint origin, QSize size, double de
 void DrawSurfaceBlock(QPainter& painter, const Surface& surface, QPoint origin, QSize size,
                       double devicePixelRatio)
 {
-    const QImage* image = surface ? &surface->Image(devicePixelRatio) : nullptr;
-    const double density = image && !image->isNull() ? image->devicePixelRatio() : 1.0;
-    const QRect rect =
-        DeviceBlock(origin, size, density)
-            .translated(image && !image->isNull() ? -surface->Origin(devicePixelRatio) : QPoint());
+    const SurfaceImage::Piece piece =
+        surface ? surface->PieceFor(origin, size, devicePixelRatio) : SurfaceImage::Piece{};
+    const QImage* image = &piece.image;
+    const double density = !image->isNull() ? image->devicePixelRatio() : 1.0;
+    const QRect rect = DeviceBlock(origin, size, density).translated(-piece.origin);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, density != devicePixelRatio);
-    if (image && !image->isNull() && image->rect().contains(rect)) {
+    if (!image->isNull() && image->rect().contains(rect)) {
         painter.drawImage(QRectF(QPointF(0, 0), QSizeF(rect.size()) / density), *image, QRectF(rect));
     } else {
         painter.drawImage(QPoint(0, 0), SurfaceBlock(surface, origin, size, devicePixelRatio));

@@ -1,6 +1,7 @@
 #include "skin/SkinPicture.h"
 
 #include "SkinTestSupport.h"
+#include "skin/SkinIni.h"
 #include "skin/SkinSurfaces.h"
 
 #include <filesystem>
@@ -311,6 +312,42 @@ TEST(SkinSurface, PartKeepsOnlyItsBlock)
     const QImage edge = SurfaceBlock(part, QPoint(43, 7), QSize(4, 2), 1.0);
     EXPECT_EQ(qAlpha(edge.pixel(0, 0)), 0);
     EXPECT_EQ(edge.pixel(2, 0), whole->Image(1.0).pixel(45, 7));
+}
+
+// A surface that decodes blocks first paints each block of the shipped JPEG
+// faces exactly as the whole surface does, at each density, and decodes the
+// whole picture once many blocks have been asked for.
+TEST(SkinSurface, BlocksFirstPaintsAsTheWholeSurface)
+{
+    tarvelon::testing::TestApp();
+    const std::string skins = std::string(TARVELON_SOURCE_DIR) + "/resources/Skins/";
+    const SkinIni ini(skins + "Main.ini");
+    std::vector<QRect> blocks;
+    for (const char* key : {"FUNC_PROFILE1", "FUNC_REPORT2", "CONTROL2_APPLY", "KEY_FN", "CONTROL_CLOSE",
+                            "LOCK_AB", "FUNC_PROFILES", "CONTROL_OK", "FLIP_1", "FUNC_DEFAULT"}) {
+        const SkinRect r = ini.Rect(kButtonSection, key);
+        blocks.emplace_back(r.left - 1, r.top - 1, r.width, r.height);
+    }
+    ASSERT_GT(blocks.size(), SurfaceImage::kMaxBlocks);
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        SurfaceCache cache;
+        const Surface whole = cache.Get(102, skins + "main_over.jpg", QSize(1280, 512), ratio);
+        const Surface firstBlocks = cache.Get(131, skins + "main_over.jpg", QSize(1280, 512), ratio, true);
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const QRect& b = blocks[i];
+            const SurfaceImage::Piece piece = firstBlocks->PieceFor(b.topLeft(), b.size(), ratio);
+            // Blocks alone up to the limit, then the whole picture.
+            EXPECT_EQ(piece.image.size() == QSize(b.size() * ratio), i < SurfaceImage::kMaxBlocks) << i;
+            EXPECT_EQ(piece.image.size() == whole->Image(ratio).size(), i >= SurfaceImage::kMaxBlocks) << i;
+            EXPECT_EQ(SurfaceBlock(firstBlocks, b.topLeft(), b.size(), ratio),
+                      SurfaceBlock(whole, b.topLeft(), b.size(), ratio))
+                << ratio << " block " << i;
+        }
+        // A block asked again is served from what is there.
+        const QRect& first = blocks.front();
+        EXPECT_EQ(firstBlocks->PieceFor(first.topLeft(), first.size(), ratio).image.size(),
+                  whole->Image(ratio).size());
+    }
 }
 
 // Densities: the least dense picture at least as dense as the screen first (so a
