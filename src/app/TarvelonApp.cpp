@@ -17,13 +17,17 @@
 #include "session/AutoSwitch.h"
 #include "session/KeyboardSession.h"
 #include "session/SessionModels.h"
+#include "skin/BaseDialog.h"
+#include "skin/PngButton.h"
 #include "ui/main/MainDialog.h"
 #include "uikit/AccessibleControls.h"
+#include "uikit/FontWarmUp.h"
 #include "uikit/PopupTheme.h"
 
 #include <iostream>
 
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 
 namespace tarvelon::app {
@@ -68,6 +72,13 @@ int CTarvelonApp::Run(int& argc, char** argv)
         return decision.exitCode;
 
     QApplication application(argc, argv);
+    // The font configuration loads on the other core while this thread reads the skin.
+    const std::future<void> fonts =
+        uikit::WarmUpFonts({QApplication::font().family(), QString::fromLatin1(skin::kSkinFont),
+                            QString::fromLatin1(skin::kVersionFont)});
+    // The main window's background and mask decode on another core too, before the window needs them.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        skin::CBaseDialog::PrefetchPictures(s.paths.mainSkinFile.string(), screen->devicePixelRatio());
     application.setQuitOnLastWindowClosed(false);
     application.setApplicationName(QString::fromUtf8(kApplicationTitle));
     // Lets the desktop tie the window to the installed desktop entry and its icon.

@@ -53,6 +53,19 @@ void CBaseDialog::EndProcess(const std::string& why)
     std::_Exit(0);
 }
 
+void CBaseDialog::PrefetchPictures(const std::string& skinIniPath, double devicePixelRatio)
+{
+    const SkinIni skin(skinIniPath);
+    const std::optional<std::string> backgroundPath = skin.BackgroundPath();
+    if (!backgroundPath)
+        return;
+    PrefetchPictureFor(*backgroundPath, devicePixelRatio);
+    // The mask as ApplySkin reads it: at 1x, from the background only when that is 1x.
+    const std::string maskPath = skin.MaskPath().value_or(*backgroundPath);
+    if (maskPath != *backgroundPath || DensityFor(devicePixelRatio) != 1.0)
+        PrefetchPictureFor(maskPath, 1.0);
+}
+
 bool CBaseDialog::InitDialog()
 {
     if (m_initialized) {

@@ -35,6 +35,11 @@ public:
     // Replaces the hook for every dialog; an empty hook restores the default.
     static void SetEndProcessHook(EndProcessHook hook);
 
+    // Starts decoding the background and mask a dialog of the skin file
+    // `skinIniPath` shows on a screen of `devicePixelRatio`, on another thread,
+    // so that its first opening finds them decoded (see PrefetchPictureFor).
+    static void PrefetchPictures(const std::string& skinIniPath, double devicePixelRatio);
+
     int DialogId() const { return m_dialogId; }
     const SkinIni& Skin() const { return m_skin; }
 

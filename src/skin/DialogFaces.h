@@ -23,6 +23,7 @@ enum class FacePictures {
 // shared for the run under `dialogId`. A picture the skin lacks is not read:
 // pressed then shows the hover face and disabled the normal face. The "on"
 // face shows pressed; a dialog that draws it otherwise sets it afterwards.
+// The hover and pressed faces decode their blocks first (SurfaceImage::SetBlocksFirst).
 // The files read first are those of the density a screen of `devicePixelRatio`
 // shows (0: the application's densest screen).
 FaceSurfaces LoadDialogFaces(int dialogId, const std::filesystem::path& skinFolder, std::string_view prefix,

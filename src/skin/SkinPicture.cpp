@@ -1,10 +1,16 @@
 #include "skin/SkinPicture.h"
 
 #include <algorithm>
+#include <future>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QImageReader>
 #include <QRect>
 
 namespace tarvelon::skin {
@@ -25,6 +31,23 @@ std::optional<QByteArray> ReadPictureFile(const std::string& path)
 std::optional<QImage> DecodePicture(const QByteArray& bytes)
 {
     QImage image = QImage::fromData(bytes);
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+std::optional<QImage> DecodePicturePart(const QByteArray& bytes, QRect clip)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QRect part = clip.intersected(QRect(QPoint(0, 0), reader.size()));
+    if (part.isEmpty()) {
+        return std::nullopt;
+    }
+    reader.setClipRect(part);
+    QImage image = reader.read();
     if (image.isNull()) {
         return std::nullopt;
     }
@@ -85,8 +108,64 @@ std::optional<QByteArray> ReadPictureFileFor(const std::string& path, double dev
     return std::nullopt;
 }
 
+namespace {
+
+// Pictures being decoded ahead of their first load, by path and first-choice density.
+class Prefetched
+{
+public:
+    static Prefetched& Instance()
+    {
+        static Prefetched prefetched;
+        return prefetched;
+    }
+
+    void Start(const std::string& path, double devicePixelRatio)
+    {
+        double density = 1.0;
+        std::optional<QByteArray> bytes = ReadPictureFileFor(path, devicePixelRatio, density);
+        if (!bytes)
+            return; // LoadPictureFor finds nothing either, and says so itself
+        std::future<std::optional<QImage>> picture =
+            std::async(std::launch::async, [bytes = std::move(*bytes), density] {
+                std::optional<QImage> decoded = DecodePicture(bytes);
+                if (decoded)
+                    decoded->setDevicePixelRatio(density);
+                return decoded;
+            });
+        const std::lock_guard lock(m_mutex);
+        m_pictures[{path, DensityFor(devicePixelRatio)}] = std::move(picture);
+    }
+
+    std::optional<std::future<std::optional<QImage>>> Take(const std::string& path, double devicePixelRatio)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto it = m_pictures.find({path, DensityFor(devicePixelRatio)});
+        if (it == m_pictures.end())
+            return std::nullopt;
+        std::future<std::optional<QImage>> picture = std::move(it->second);
+        m_pictures.erase(it);
+        return picture;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::pair<std::string, double>, std::future<std::optional<QImage>>> m_pictures;
+};
+
+} // namespace
+
+void PrefetchPictureFor(const std::string& path, double devicePixelRatio)
+{
+    Prefetched::Instance().Start(path, devicePixelRatio);
+}
+
 std::optional<QImage> LoadPictureFor(const std::string& path, double devicePixelRatio)
 {
+    if (auto prefetched = Prefetched::Instance().Take(path, devicePixelRatio)) {
+        if (std::optional<QImage> picture = prefetched->get())
+            return picture;
+    }
     for (const double d : DensitiesFor(devicePixelRatio)) {
         if (std::optional<QImage> picture = LoadPicture(DensityPath(path, d))) {
             picture->setDevicePixelRatio(d);

@@ -13,6 +13,11 @@
 
 namespace tarvelon::skin {
 
+// Decodes only the part `clip` (device pixels) of a picture read whole, as a
+// picture of clip's size (cut to the picture); nullopt when it does not decode
+// or the part lies outside it. JPEG decoding stops below the part.
+std::optional<QImage> DecodePicturePart(const QByteArray& bytes, QRect clip);
+
 // Reads the whole file and decodes it (BMP, JPEG, GIF, PNG ...). Returns nullopt
 // when the file cannot be opened or read or does not decode.
 std::optional<QImage> LoadPicture(const std::string& path);
@@ -48,6 +53,14 @@ std::optional<QByteArray> ReadPictureFileFor(const std::string& path, double dev
 // ratio set to the density of the file it came from, so that it covers the
 // 1x picture's logical size. Falls through the densities to any that decodes.
 std::optional<QImage> LoadPictureFor(const std::string& path, double devicePixelRatio);
+
+// Starts decoding, on another thread, the picture LoadPictureFor(path,
+// devicePixelRatio) would give; the file is read now. The next LoadPictureFor
+// of the same path and density takes that picture, waiting for it if need be,
+// instead of reading and decoding the file again; later calls read the file as
+// usual. For the large pictures a window needs before it can show (background,
+// mask), decoded while the GUI thread does other work.
+void PrefetchPictureFor(const std::string& path, double devicePixelRatio);
 
 // The same as a pixmap through the application's pixmap cache, for pictures
 // shown again and again (lighting panel states, busy frames); null when no

@@ -2,6 +2,7 @@
 
 #include "skin/SkinPicture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QGuiApplication>
@@ -30,6 +31,14 @@ std::size_t SlotOf(double density)
         }
     }
     return 0;
+}
+
+// The block's rectangle in the surface's device pixels.
+QRect DeviceBlock(QPoint origin, QSize size, double density)
+{
+    return {static_cast<int>(std::floor(origin.x() * density)),
+            static_cast<int>(std::floor(origin.y() * density)), ToDevice(size.width(), density),
+            ToDevice(size.height(), density)};
 }
 
 double Ratio(double devicePixelRatio)
@@ -80,25 +89,101 @@ SurfaceImage::SurfaceImage(std::optional<QByteArray> pictureBytes, QSize clientS
     }
 }
 
+std::shared_ptr<const SurfaceImage> SurfaceImage::Part(const std::string& picturePath, QSize clientSize,
+                                                       QRect keep)
+{
+    auto part = std::make_shared<SurfaceImage>(std::nullopt, clientSize, picturePath);
+    part->m_keep = keep;
+    return part;
+}
+
+SurfaceImage::Slot& SurfaceImage::SlotFor(double devicePixelRatio) const
+{
+    return m_slots[m_onlySlot.value_or(SlotOf(DensityFor(devicePixelRatio)))];
+}
+
 const QImage& SurfaceImage::Image(double devicePixelRatio) const
 {
-    Slot& slot = m_slots[m_onlySlot.value_or(SlotOf(DensityFor(devicePixelRatio)))];
+    Slot& slot = SlotFor(devicePixelRatio);
+    if (m_blocksFirst) {
+        const std::lock_guard lock(slot.blocksMutex);
+        slot.whole = true;
+        slot.blocks.clear();
+        return Drawn(slot, devicePixelRatio);
+    }
+    return Drawn(slot, devicePixelRatio);
+}
+
+SurfaceImage::Piece SurfaceImage::PieceFor(QPoint origin, QSize size, double devicePixelRatio) const
+{
+    Slot& slot = SlotFor(devicePixelRatio);
+    if (!m_blocksFirst) {
+        return {Image(devicePixelRatio), Origin(devicePixelRatio)};
+    }
+    const std::lock_guard lock(slot.blocksMutex);
+    if (!slot.whole) {
+        if (!slot.pictureBytes && !m_picturePath.empty()) {
+            slot.pictureBytes = ReadPictureFileFor(m_picturePath, devicePixelRatio, slot.bytesDensity);
+        }
+        const QRect block = DeviceBlock(origin, size, slot.bytesDensity);
+        for (const Piece& piece : slot.blocks) {
+            if (QRect(piece.origin, piece.image.size()).contains(block)) {
+                return piece;
+            }
+        }
+        std::optional<QImage> part = slot.blocks.size() < kMaxBlocks && slot.pictureBytes
+                                         ? DecodePicturePart(*slot.pictureBytes, block)
+                                         : std::nullopt;
+        if (part && part->size() == block.size()) {
+            part->setDevicePixelRatio(slot.bytesDensity);
+            slot.blocks.push_back({std::move(*part), block.topLeft()});
+            return slot.blocks.back();
+        }
+        // Many blocks, or one reaching past the picture: the whole surface, which
+        // also supplies the transparency outside the picture.
+        slot.whole = true;
+        slot.blocks.clear();
+    }
+    return {Drawn(slot, devicePixelRatio), slot.origin};
+}
+
+const QImage& SurfaceImage::Drawn(Slot& slot, double devicePixelRatio) const
+{
     std::call_once(slot.drawn, [this, &slot, devicePixelRatio] {
         if (!slot.pictureBytes && !m_picturePath.empty()) {
             slot.pictureBytes = ReadPictureFileFor(m_picturePath, devicePixelRatio, slot.bytesDensity);
         }
-        std::optional<QImage> picture = slot.pictureBytes ? DecodePicture(*slot.pictureBytes) : std::nullopt;
-        if (picture) {
-            picture->setDevicePixelRatio(slot.bytesDensity);
+        if (!m_keep.isNull()) {
+            // Only the part is decoded: the whole picture would cost its full size in memory.
+            const QRect clip = DeviceBlock(m_keep.topLeft(), m_keep.size(), slot.bytesDensity);
+            std::optional<QImage> part =
+                slot.pictureBytes ? DecodePicturePart(*slot.pictureBytes, clip) : std::nullopt;
+            if (part) {
+                part->setDevicePixelRatio(slot.bytesDensity);
+                slot.image = std::move(*part);
+                slot.origin = QPoint(std::max(clip.left(), 0), std::max(clip.top(), 0));
+            }
+        } else {
+            std::optional<QImage> picture =
+                slot.pictureBytes ? DecodePicture(*slot.pictureBytes) : std::nullopt;
+            if (picture) {
+                picture->setDevicePixelRatio(slot.bytesDensity);
+            }
+            slot.image = DrawSurface(picture ? *picture : QImage(), m_clientSize);
         }
-        slot.image = DrawSurface(picture ? *picture : QImage(), m_clientSize);
         slot.pictureBytes.reset(); // only the surface is kept
     });
     return slot.image;
 }
 
+QPoint SurfaceImage::Origin(double devicePixelRatio) const
+{
+    Image(devicePixelRatio);
+    return SlotFor(devicePixelRatio).origin;
+}
+
 Surface SurfaceCache::Get(int dialogKind, const std::string& picturePath, QSize clientSize,
-                          double devicePixelRatio)
+                          double devicePixelRatio, bool blocksFirst)
 {
     devicePixelRatio = Ratio(devicePixelRatio);
     const std::lock_guard lock(m_mutex);
@@ -106,8 +191,12 @@ Surface SurfaceCache::Get(int dialogKind, const std::string& picturePath, QSize 
     if (!slot) {
         double density = 1.0;
         std::optional<QByteArray> bytes = ReadPictureFileFor(picturePath, devicePixelRatio, density);
-        slot = std::make_shared<const SurfaceImage>(std::move(bytes), clientSize, picturePath,
-                                                    devicePixelRatio, density);
+        auto surface = std::make_shared<SurfaceImage>(std::move(bytes), clientSize, picturePath,
+                                                      devicePixelRatio, density);
+        if (blocksFirst) {
+            surface->SetBlocksFirst();
+        }
+        slot = std::move(surface);
     }
     return slot;
 }
@@ -130,28 +219,18 @@ bool SurfaceCache::Contains(int dialogKind, const std::string& picturePath) cons
     return m_surfaces.contains({dialogKind, picturePath});
 }
 
-namespace {
-
-// The block's rectangle in the surface's device pixels.
-QRect DeviceBlock(QPoint origin, QSize size, double density)
-{
-    return {static_cast<int>(std::floor(origin.x() * density)),
-            static_cast<int>(std::floor(origin.y() * density)), ToDevice(size.width(), density),
-            ToDevice(size.height(), density)};
-}
-
-} // namespace
-
 QImage SurfaceBlock(const Surface& surface, QPoint origin, QSize size, double devicePixelRatio)
 {
-    const QImage* image = surface ? &surface->Image(devicePixelRatio) : nullptr;
-    if (!image || image->isNull()) {
+    const SurfaceImage::Piece piece =
+        surface ? surface->PieceFor(origin, size, devicePixelRatio) : SurfaceImage::Piece{};
+    const QImage* image = &piece.image;
+    if (image->isNull()) {
         QImage blank(size, QImage::Format_ARGB32_Premultiplied);
         blank.fill(Qt::transparent);
         return blank;
     }
     const double density = image->devicePixelRatio();
-    const QRect rect = DeviceBlock(origin, size, density);
+    const QRect rect = DeviceBlock(origin, size, density).translated(-piece.origin);
     QImage block;
     if (image->rect().contains(rect)) {
         block = image->copy(rect);
@@ -171,12 +250,14 @@ QImage SurfaceBlock(const Surface& surface, QPoint origin, QSize size, double de
 void DrawSurfaceBlock(QPainter& painter, const Surface& surface, QPoint origin, QSize size,
                       double devicePixelRatio)
 {
-    const QImage* image = surface ? &surface->Image(devicePixelRatio) : nullptr;
-    const double density = image && !image->isNull() ? image->devicePixelRatio() : 1.0;
-    const QRect rect = DeviceBlock(origin, size, density);
+    const SurfaceImage::Piece piece =
+        surface ? surface->PieceFor(origin, size, devicePixelRatio) : SurfaceImage::Piece{};
+    const QImage* image = &piece.image;
+    const double density = !image->isNull() ? image->devicePixelRatio() : 1.0;
+    const QRect rect = DeviceBlock(origin, size, density).translated(-piece.origin);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, density != devicePixelRatio);
-    if (image && !image->isNull() && image->rect().contains(rect)) {
+    if (!image->isNull() && image->rect().contains(rect)) {
         painter.drawImage(QRectF(QPointF(0, 0), QSizeF(rect.size()) / density), *image, QRectF(rect));
     } else {
         painter.drawImage(QPoint(0, 0), SurfaceBlock(surface, origin, size, devicePixelRatio));

@@ -41,11 +41,37 @@ public:
     SurfaceImage(std::optional<QByteArray> pictureBytes, QSize clientSize, std::string picturePath = {},
                  double devicePixelRatio = 1.0, double bytesDensity = 1.0);
 
+    // The part `keep` (logical pixels) of the picture at `picturePath`, for a
+    // picture of which a dialog shows one small block: only that part is decoded
+    // and kept, at each density; the rest of the surface is transparent. The
+    // file is read on first use.
+    static std::shared_ptr<const SurfaceImage> Part(const std::string& picturePath, QSize clientSize,
+                                                    QRect keep);
+
     // The surface for a screen of `devicePixelRatio`, drawn now unless done: its
     // device pixel ratio is the density of the picture it holds and its logical
     // size clientSize plus the margin. Safe from any thread; a caller that comes
     // while another thread draws waits for it.
     const QImage& Image(double devicePixelRatio = 1.0) const;
+    // Where the top-left pixel of Image(devicePixelRatio) lies on the surface, in
+    // its device pixels: (0, 0) but for a part.
+    QPoint Origin(double devicePixelRatio = 1.0) const;
+
+    // A picture that covers the block of logical `size` at logical `origin`, for a
+    // screen of `devicePixelRatio`, and where its top-left pixel lies on the
+    // surface in device pixels. The whole surface, but for a surface that decodes
+    // blocks first (SetBlocksFirst): that one decodes each block asked of it
+    // alone, until kMaxBlocks blocks have been, and then the whole picture.
+    struct Piece
+    {
+        QImage image;
+        QPoint origin;
+    };
+    Piece PieceFor(QPoint origin, QSize size, double devicePixelRatio) const;
+    static constexpr std::size_t kMaxBlocks = 8;
+    // For pictures that show in few places at a time (hover, pressed): only
+    // those blocks are decoded until many are asked for. Call before first use.
+    void SetBlocksFirst() { m_blocksFirst = true; }
 
     SurfaceImage(const SurfaceImage&) = delete;
     SurfaceImage& operator=(const SurfaceImage&) = delete;
@@ -58,12 +84,21 @@ private:
         QImage image;
         std::optional<QByteArray> pictureBytes;
         double bytesDensity = 1.0;
+        QPoint origin;
+        // Blocks first: the blocks decoded so far, until the whole is.
+        std::mutex blocksMutex;
+        std::vector<Piece> blocks;
+        bool whole = false;
     };
+    Slot& SlotFor(double devicePixelRatio) const;
+    const QImage& Drawn(Slot& slot, double devicePixelRatio) const;
     mutable std::array<Slot, kPictureDensities.size()> m_slots;
     // The slot that serves every screen, when only one can.
     std::optional<std::size_t> m_onlySlot;
     std::string m_picturePath;
     QSize m_clientSize;
+    QRect m_keep; // null: the whole picture
+    bool m_blocksFirst = false;
 };
 
 using Surface = std::shared_ptr<const SurfaceImage>;
@@ -86,8 +121,10 @@ public:
     // first request of that pair with `clientSize`, at the density a screen of
     // `devicePixelRatio` shows (0: the densest screen of the application), the same
     // object afterwards.
-    Surface Get(int dialogKind, const std::string& picturePath, QSize clientSize,
-                double devicePixelRatio = 0);
+    // With `blocksFirst`, a surface made by this request decodes blocks first
+    // (SurfaceImage::SetBlocksFirst).
+    Surface Get(int dialogKind, const std::string& picturePath, QSize clientSize, double devicePixelRatio = 0,
+                bool blocksFirst = false);
 
     // Whether the pair has been requested already.
     bool Contains(int dialogKind, const std::string& picturePath) const;

@@ -58,7 +58,26 @@ void CBitmapSlider::SetPosAndTell(int position)
 void CBitmapSlider::SetBitmaps(std::vector<QPixmap> bitmaps)
 {
     m_bitmaps = std::move(bitmaps);
+    m_source = nullptr;
+    m_sourced.clear();
     update();
+}
+
+void CBitmapSlider::SetBitmapSource(int count, BitmapSource source)
+{
+    m_bitmaps.assign(static_cast<std::size_t>(std::max(count, 0)), QPixmap());
+    m_sourced.assign(m_bitmaps.size(), false);
+    m_source = std::move(source);
+    update();
+}
+
+const QPixmap& CBitmapSlider::Bitmap(std::size_t index) const
+{
+    if (m_source && index < m_sourced.size() && !m_sourced[index]) {
+        m_sourced[index] = true;
+        m_bitmaps[index] = m_source(m_minimum + static_cast<int>(index));
+    }
+    return m_bitmaps[index];
 }
 
 void CBitmapSlider::SetBitmap(int position, const QPixmap& bitmap)
@@ -71,6 +90,9 @@ void CBitmapSlider::SetBitmap(int position, const QPixmap& bitmap)
         m_bitmaps.resize(static_cast<size_t>(index) + 1);
     }
     m_bitmaps[static_cast<size_t>(index)] = bitmap;
+    if (static_cast<size_t>(index) < m_sourced.size()) {
+        m_sourced[static_cast<size_t>(index)] = true;
+    }
     update();
 }
 
@@ -93,8 +115,8 @@ void CBitmapSlider::Post()
 
 QSize CBitmapSlider::sizeHint() const
 {
-    for (const QPixmap& bitmap : m_bitmaps) {
-        if (!bitmap.isNull()) {
+    for (std::size_t i = 0; i < m_bitmaps.size(); ++i) {
+        if (const QPixmap& bitmap = Bitmap(i); !bitmap.isNull()) {
             return bitmap.deviceIndependentSize().toSize();
         }
     }
@@ -104,9 +126,9 @@ QSize CBitmapSlider::sizeHint() const
 void CBitmapSlider::paintEvent(QPaintEvent*)
 {
     const size_t index = static_cast<size_t>(m_position - m_minimum);
-    if (index < m_bitmaps.size() && !m_bitmaps[index].isNull()) {
+    if (index < m_bitmaps.size() && !Bitmap(index).isNull()) {
         QPainter painter(this);
-        painter.drawPixmap(QPoint(0, 0), m_bitmaps[index]);
+        painter.drawPixmap(QPoint(0, 0), Bitmap(index));
     }
 }
 

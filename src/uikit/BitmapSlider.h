@@ -3,6 +3,7 @@
 
 #include "uikit/WindowMessage.h"
 
+#include <functional>
 #include <vector>
 
 #include <QPixmap>
@@ -37,6 +38,10 @@ public:
     // without a picture shows nothing.
     void SetBitmaps(std::vector<QPixmap> bitmaps);
     void SetBitmap(int position, const QPixmap& bitmap);
+    // Or `count` pictures from the minimum up, each asked of `source` when it is
+    // first shown and kept: a slider shows one position at a time.
+    using BitmapSource = std::function<QPixmap(int position)>;
+    void SetBitmapSource(int count, BitmapSource source);
     // The position a press at x of the widget selects.
     int PositionAt(int x) const;
     // The size of the first picture.
@@ -55,6 +60,8 @@ private:
     // Sets the position; returns whether it changed.
     bool Move(int position);
     void Post();
+    // The picture at index (from the minimum), asked of the source if not yet.
+    const QPixmap& Bitmap(std::size_t index) const;
 
     int m_controlId;
     PostMessageFn m_post;
@@ -62,7 +69,9 @@ private:
     int m_maximum = 0;
     int m_position = 0;
     int m_page = 1;
-    std::vector<QPixmap> m_bitmaps;
+    mutable std::vector<QPixmap> m_bitmaps;
+    BitmapSource m_source;
+    mutable std::vector<bool> m_sourced; // per index: asked of the source already
     bool m_dragging = false;
     bool m_clicked = false;
     int m_wheelRest = 0;

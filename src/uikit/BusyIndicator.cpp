@@ -1,5 +1,7 @@
 #include "uikit/BusyIndicator.h"
 
+#include <utility>
+
 #include <QLabel>
 #include <QTimerEvent>
 
@@ -9,8 +11,8 @@ namespace {
 constexpr int kLingerMs = 100;
 }
 
-BusyIndicator::BusyIndicator(QLabel& label, std::vector<QPixmap> frames, int periodMs)
-    : QObject(&label), m_label(label), m_frames(std::move(frames)), m_periodMs(periodMs)
+BusyIndicator::BusyIndicator(QLabel& label, FrameLoader loadFrames, int periodMs)
+    : QObject(&label), m_label(label), m_loadFrames(std::move(loadFrames)), m_periodMs(periodMs)
 {}
 
 void BusyIndicator::SetBusy(bool busy)
@@ -21,6 +23,8 @@ void BusyIndicator::SetBusy(bool busy)
         return;
     }
     m_linger.stop();
+    if (m_loadFrames)
+        m_frames = std::exchange(m_loadFrames, nullptr)();
     m_frame = 0;
     if (!m_frames.empty())
         m_label.setPixmap(m_frames.front());

@@ -3,6 +3,7 @@
 // even when the work was quick.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QBasicTimer>
@@ -16,7 +17,9 @@ namespace tarvelon::uikit {
 class BusyIndicator : public QObject
 {
 public:
-    BusyIndicator(QLabel& label, std::vector<QPixmap> frames, int periodMs);
+    // The frames are read when the mark first shows, once: most runs never show it.
+    using FrameLoader = std::function<std::vector<QPixmap>()>;
+    BusyIndicator(QLabel& label, FrameLoader loadFrames, int periodMs);
 
     void SetBusy(bool busy);
 
@@ -25,6 +28,7 @@ protected:
 
 private:
     QLabel& m_label;
+    FrameLoader m_loadFrames;
     std::vector<QPixmap> m_frames;
     int m_periodMs;
     int m_frame = 0;

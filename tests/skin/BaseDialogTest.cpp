@@ -3,6 +3,7 @@
 #include "SkinTestSupport.h"
 #include "skin/PngButton.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,23 @@ TEST_F(BaseDialogSkin, MaskBorderOfWhiteIsOutsideTheWindow)
     EXPECT_EQ(dialog.size(), QSize(80, 60));
     EXPECT_EQ(dialog.mask(), QRegion(5, 5, 70, 50));
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+// The pictures prefetched for a skin are the ones its dialog opens with.
+TEST_F(BaseDialogSkin, PrefetchedBackgroundAndMaskAreTheOnesShown)
+{
+    m_folder.WritePicture("back.bmp", FramedPicture(80, 60, 0, qRgb(30, 60, 90), 0));
+    m_folder.WritePicture("shape.bmp", FramedPicture(80, 60, 5, qRgb(0, 0, 0), kWhite));
+    m_folder.WriteText("Dlg.ini", "[SCREEN]\nMain=back.bmp\nMask=shape.bmp\n");
+    CBaseDialog::PrefetchPictures(m_folder.Path("Dlg.ini"), 1.0);
+    // Gone before the dialog opens: only the prefetch can have read them.
+    std::filesystem::remove(m_folder.Path("back.bmp"));
+    std::filesystem::remove(m_folder.Path("shape.bmp"));
+    RecordingDialog dialog(131, m_folder.Path("Dlg.ini"));
+    ASSERT_TRUE(dialog.InitDialog());
+    EXPECT_TRUE(m_exitCodes.empty());
+    EXPECT_EQ(dialog.Background().pixel(40, 30), qRgb(30, 60, 90));
+    EXPECT_EQ(dialog.mask(), QRegion(5, 5, 70, 50));
 }
 
 TEST_F(BaseDialogSkin, WithoutMaskTheBackgroundShapesTheWindow)

@@ -1,6 +1,7 @@
 #include "skin/SkinPicture.h"
 
 #include "SkinTestSupport.h"
+#include "skin/SkinIni.h"
 #include "skin/SkinSurfaces.h"
 
 #include <filesystem>
@@ -237,6 +238,115 @@ TEST(SkinSurface, PrefetchAndFirstUseDrawOnce)
         ASSERT_EQ(image.size(), QSize(30, 20)) << round;
         EXPECT_EQ(qBlue(image.pixel(0, 0)), 7) << round;
         EXPECT_EQ(&surface->Image(), &image) << round;
+    }
+}
+
+// A prefetched picture is read when asked for and decoded once: the next load
+// of its path and density takes it, later loads read the file again.
+TEST(SkinPicturePrefetch, NextLoadTakesThePrefetchedPictureOnce)
+{
+    tarvelon::testing::TestApp();
+    SkinFolder folder;
+    folder.WritePicture("bg.bmp", tarvelon::testing::PositionPicture(20, 10, 5));
+    folder.WritePicture("bg@2x.bmp", tarvelon::testing::PositionPicture(40, 20, 6));
+    PrefetchPictureFor(folder.Path("bg.bmp"), 1.0);
+    PrefetchPictureFor(folder.Path("bg.bmp"), 2.0);
+    // Changed after the prefetch: the first loads still show what was read then.
+    folder.WritePicture("bg.bmp", tarvelon::testing::PositionPicture(20, 10, 8));
+    std::filesystem::remove(folder.Path("bg@2x.bmp"));
+
+    const std::optional<QImage> one = LoadPictureFor(folder.Path("bg.bmp"), 1.0);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(qBlue(one->pixel(0, 0)), 5);
+    EXPECT_EQ(one->devicePixelRatio(), 1.0);
+    // A 1.5 screen's first choice is another file: it reads what is there now.
+    const std::optional<QImage> between = LoadPictureFor(folder.Path("bg.bmp"), 1.5);
+    ASSERT_TRUE(between);
+    EXPECT_EQ(qBlue(between->pixel(0, 0)), 8);
+    const std::optional<QImage> two = LoadPictureFor(folder.Path("bg.bmp"), 2.0);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->size(), QSize(40, 20));
+    EXPECT_EQ(two->devicePixelRatio(), 2.0);
+    EXPECT_EQ(qBlue(two->pixel(0, 0)), 6);
+
+    const std::optional<QImage> again = LoadPictureFor(folder.Path("bg.bmp"), 2.0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->devicePixelRatio(), 1.0); // the 2x file is gone now
+    EXPECT_EQ(qBlue(again->pixel(0, 0)), 8);
+    // Nothing to read, nothing prefetched: the load says so itself.
+    PrefetchPictureFor(folder.Path("missing.bmp"), 1.0);
+    EXPECT_FALSE(LoadPictureFor(folder.Path("missing.bmp"), 1.0));
+}
+
+// A part keeps only its block of the picture, at each density, and paints that
+// block as the whole picture's surface would; the rest is transparent.
+TEST(SkinSurface, PartKeepsOnlyItsBlock)
+{
+    tarvelon::testing::TestApp();
+    SkinFolder folder;
+    folder.WritePicture("colour.bmp", tarvelon::testing::PositionPicture(60, 40, 3));
+    folder.WritePicture("colour@2x.bmp", tarvelon::testing::PositionPicture(120, 80, 4));
+    SurfaceCache cache;
+    const Surface whole = cache.Get(131, folder.Path("colour.bmp"), QSize(60, 40), 1.0);
+    const QRect keep(45, 7, 12, 9);
+    const Surface part = SurfaceImage::Part(folder.Path("colour.bmp"), QSize(60, 40), keep);
+    for (const double ratio : {1.0, 2.0}) {
+        EXPECT_EQ(part->Image(ratio).size(), keep.size() * ratio) << ratio;
+        EXPECT_EQ(part->Origin(ratio), keep.topLeft() * ratio) << ratio;
+        const QImage expected = SurfaceBlock(whole, keep.topLeft(), keep.size(), ratio);
+        EXPECT_EQ(SurfaceBlock(part, keep.topLeft(), keep.size(), ratio), expected) << ratio;
+        QImage painted(expected.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(ratio);
+        painted.fill(Qt::transparent);
+        {
+            QPainter painter(&painted);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            DrawSurfaceBlock(painter, part, keep.topLeft(), keep.size(), ratio);
+        }
+        EXPECT_EQ(painted.convertToFormat(QImage::Format_RGB32),
+                  expected.convertToFormat(QImage::Format_RGB32))
+            << ratio;
+    }
+    // Outside the part the surface is transparent.
+    EXPECT_EQ(qAlpha(SurfaceBlock(part, QPoint(2, 2), QSize(4, 4), 1.0).pixel(1, 1)), 0);
+    const QImage edge = SurfaceBlock(part, QPoint(43, 7), QSize(4, 2), 1.0);
+    EXPECT_EQ(qAlpha(edge.pixel(0, 0)), 0);
+    EXPECT_EQ(edge.pixel(2, 0), whole->Image(1.0).pixel(45, 7));
+}
+
+// A surface that decodes blocks first paints each block of the shipped JPEG
+// faces exactly as the whole surface does, at each density, and decodes the
+// whole picture once many blocks have been asked for.
+TEST(SkinSurface, BlocksFirstPaintsAsTheWholeSurface)
+{
+    tarvelon::testing::TestApp();
+    const std::string skins = std::string(TARVELON_SOURCE_DIR) + "/resources/Skins/";
+    const SkinIni ini(skins + "Main.ini");
+    std::vector<QRect> blocks;
+    for (const char* key : {"FUNC_PROFILE1", "FUNC_REPORT2", "CONTROL2_APPLY", "KEY_FN", "CONTROL_CLOSE",
+                            "LOCK_AB", "FUNC_PROFILES", "CONTROL_OK", "FLIP_1", "FUNC_DEFAULT"}) {
+        const SkinRect r = ini.Rect(kButtonSection, key);
+        blocks.emplace_back(r.left - 1, r.top - 1, r.width, r.height);
+    }
+    ASSERT_GT(blocks.size(), SurfaceImage::kMaxBlocks);
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        SurfaceCache cache;
+        const Surface whole = cache.Get(102, skins + "main_over.jpg", QSize(1280, 512), ratio);
+        const Surface firstBlocks = cache.Get(131, skins + "main_over.jpg", QSize(1280, 512), ratio, true);
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const QRect& b = blocks[i];
+            const SurfaceImage::Piece piece = firstBlocks->PieceFor(b.topLeft(), b.size(), ratio);
+            // Blocks alone up to the limit, then the whole picture.
+            EXPECT_EQ(piece.image.size() == QSize(b.size() * ratio), i < SurfaceImage::kMaxBlocks) << i;
+            EXPECT_EQ(piece.image.size() == whole->Image(ratio).size(), i >= SurfaceImage::kMaxBlocks) << i;
+            EXPECT_EQ(SurfaceBlock(firstBlocks, b.topLeft(), b.size(), ratio),
+                      SurfaceBlock(whole, b.topLeft(), b.size(), ratio))
+                << ratio << " block " << i;
+        }
+        // A block asked again is served from what is there.
+        const QRect& first = blocks.front();
+        EXPECT_EQ(firstBlocks->PieceFor(first.topLeft(), first.size(), ratio).image.size(),
+                  whole->Image(ratio).size());
     }
 }
 

@@ -164,5 +164,38 @@ TEST(BitmapSlider, ShowsTheBitmapOfItsPositionAndClampsSetPos)
     EXPECT_EQ(QColor(slider.grab().toImage().pixel(5, 5)).red(), 0);
 }
 
+// Pictures from a source are read when first shown, each once.
+TEST(BitmapSlider, ReadsEachPictureOfASourceWhenFirstShown)
+{
+    tarvelon::testing::TestApp();
+    CBitmapSlider slider(1178);
+    slider.SetRange(0, 9);
+    std::vector<int> asked;
+    slider.SetBitmapSource(10, [&asked](int position) {
+        asked.push_back(position);
+        QPixmap pixmap(40, 10);
+        pixmap.fill(QColor(position * 20, 0, 0));
+        return pixmap;
+    });
+    EXPECT_TRUE(asked.empty());
+    slider.resize(slider.sizeHint());
+    EXPECT_EQ(slider.size(), QSize(40, 10));
+    EXPECT_EQ(asked, std::vector<int>{0});
+    slider.SetPos(3);
+    EXPECT_EQ(QColor(slider.grab().toImage().pixel(5, 5)).red(), 60);
+    slider.SetPos(0);
+    EXPECT_EQ(QColor(slider.grab().toImage().pixel(5, 5)).red(), 0);
+    slider.SetPos(3);
+    EXPECT_EQ(QColor(slider.grab().toImage().pixel(5, 5)).red(), 60);
+    EXPECT_EQ(asked, (std::vector<int>{0, 3}));
+    // A picture set by hand wins over the source's.
+    QPixmap blue(40, 10);
+    blue.fill(Qt::blue);
+    slider.SetBitmap(5, blue);
+    slider.SetPos(5);
+    EXPECT_EQ(QColor(slider.grab().toImage().pixel(5, 5)), QColor(Qt::blue));
+    EXPECT_EQ(asked, (std::vector<int>{0, 3}));
+}
+
 } // namespace
 } // namespace tarvelon::uikit

@@ -1,6 +1,7 @@
 #include "SkinTestSupport.h"
 #include "platform/Prompts.h"
 #include "platform/ShellOpen.h"
+#include "uikit/BusyIndicator.h"
 #include "uikit/ColorComboBox.h"
 #include "uikit/ColorPalette.h"
 #include "uikit/ColorStatic.h"
@@ -10,6 +11,7 @@
 
 #include <vector>
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
@@ -162,6 +164,35 @@ TEST_F(SmallControls, PopupMenuCarriesCommandsDefaultAndChecks)
     EXPECT_EQ(CommandOf(actions[4]), 32774);
     EXPECT_EQ(CommandOf(actions[1]), 0);
     EXPECT_EQ(CommandOf(nullptr), 0);
+}
+
+// The busy mark reads its frames when it first shows, once for the run.
+TEST_F(SmallControls, BusyMarkReadsItsFramesWhenFirstShown)
+{
+    QLabel label;
+    label.hide();
+    int reads = 0;
+    auto* busy = new BusyIndicator(
+        label,
+        [&reads] {
+            ++reads;
+            std::vector<QPixmap> frames;
+            for (const QColor colour : {QColor(Qt::red), QColor(Qt::green)}) {
+                QPixmap frame(8, 8);
+                frame.fill(colour);
+                frames.push_back(frame);
+            }
+            return frames;
+        },
+        50);
+    EXPECT_EQ(reads, 0);
+    busy->SetBusy(true);
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(label.isHidden());
+    EXPECT_EQ(label.pixmap().toImage().pixel(0, 0), QColor(Qt::red).rgb());
+    busy->SetBusy(false);
+    busy->SetBusy(true);
+    EXPECT_EQ(reads, 1);
 }
 
 } // namespace

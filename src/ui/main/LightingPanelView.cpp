@@ -59,10 +59,9 @@ void LightingPanelView::Bind()
         if (!slider)
             continue;
         slider->SetRange(0, kSliderMax);
-        std::vector<QPixmap> bitmaps;
-        for (int position = 0; position <= kSliderMax; ++position)
-            bitmaps.push_back(Picture(SliderPicture(id, position)));
-        slider->SetBitmaps(std::move(bitmaps));
+        // Each position's picture is read when the slider first shows it.
+        slider->SetBitmapSource(kSliderMax + 1,
+                                [this, id](int position) { return Picture(SliderPicture(id, position)); });
         slider->SetPos(0);
     }
     if (auto* listA = qobject_cast<uikit::CColorComboBox*>(m_dialog.Control(kStaticColourList))) {
@@ -262,8 +261,11 @@ void LightingPanelView::Render()
         if (auto* slider = qobject_cast<uikit::CBitmapSlider*>(widget)) {
             slider->SetPos(control.value);
         } else if (auto* picture = qobject_cast<QToolButton*>(widget); picture && !control.picture.empty()) {
-            picture->setIcon(Picture(control.picture));
-            picture->setIconSize(picture->size());
+            // A hidden picture is read when a later state shows it.
+            if (control.shown) {
+                picture->setIcon(Picture(control.picture));
+                picture->setIconSize(picture->size());
+            }
             if (auto* toggle = qobject_cast<uikit::CPictureButton*>(widget))
                 toggle->SetAccessibleChecked(control.value != 0);
         } else if (auto* colour = qobject_cast<uikit::CSkinColorButton*>(widget)) {

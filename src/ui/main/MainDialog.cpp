@@ -61,7 +61,7 @@ bool CTarvelonDlg::OnInitDialog()
     // Nothing to apply until the keyboard has been read.
     m_session.CreateEmptyStore();
 
-    m_pictures = LoadMainSkinPictures(skins, ClientSize(), devicePixelRatioF());
+    m_pictures = LoadMainSkinPictures(skins, Skin(), ClientSize(), devicePixelRatioF());
     CreateMainControls(*this, &m_services.colours,
                        [this](uint32_t message, uintptr_t wParam, intptr_t lParam) {
                            PostWindowMessage(message, wParam, lParam);

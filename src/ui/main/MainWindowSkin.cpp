@@ -14,6 +14,8 @@
 #include "uikit/PictureButton.h"
 #include "uikit/SkinColorButton.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,6 +107,13 @@ void SetCaptionFont(skin::CPngButton& button, ControlFont font)
     }
 }
 
+constexpr int kBusyFrameCount = 10;
+
+std::string BusyFramePath(const std::string& skins, int frame)
+{
+    return skins + "jdt" + std::to_string(frame) + ".bmp";
+}
+
 } // namespace
 
 std::string main_dialog::WebAddressOr(const std::string& address, const std::string& fallback)
@@ -112,7 +121,8 @@ std::string main_dialog::WebAddressOr(const std::string& address, const std::str
     return uikit::CHyperLink::IsWebAddress(QString::fromStdString(address)) ? address : fallback;
 }
 
-MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, QSize client, double ratio)
+MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, const skin::SkinIni& ini,
+                                      QSize client, double ratio)
 {
     MainSkinPictures p;
     const std::string skins = skinFolder.string() + "/";
@@ -120,12 +130,24 @@ MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, Q
     p.faces =
         skin::LoadDialogFaces(kMainDialogId, skinFolder, "main", client, skin::FacePictures::All, ratio);
     p.arrowSprite = cache.Get(kMainDialogId, skins + "Arrow.jpg", client, ratio);
-    p.colour0 = cache.Get(kMainDialogId, skins + "main_color0.jpg", client, ratio);
-    p.colour1 = cache.Get(kMainDialogId, skins + "main_color1.jpg", client, ratio);
+    // Full-window pictures of which the bank indicator shows its own small place:
+    // only that block (one pixel up and left of the skin position, as faces are cut) is kept.
+    const auto& controls = MainControls();
+    const auto bankControl = std::find_if(controls.begin(), controls.end(),
+                                          [](const MainControl& c) { return c.id == ID_LOCK_BANK; });
+    const skin::SkinRect bank = ini.Rect(skin::kButtonSection, bankControl->skinKey);
+    const QRect bankBlock(bank.left - 1, bank.top - 1, bank.width, bank.height);
+    p.colour0 = skin::SurfaceImage::Part(skins + "main_color0.jpg", client, bankBlock);
+    p.colour1 = skin::SurfaceImage::Part(skins + "main_color1.jpg", client, bankBlock);
     // The others wait for their first use.
     p.drawn = skin::PrefetchSurfaces({p.faces.normal, p.faces.disabled}, ratio);
-    for (int frame = 1; frame <= 10; ++frame)
-        p.busyFrames.push_back(skin::LoadPixmapFor(skins + "jdt" + std::to_string(frame) + ".bmp", ratio));
+    p.busyFrames = [skins, ratio] {
+        std::vector<QPixmap> frames;
+        for (int frame = 1; frame <= kBusyFrameCount; ++frame)
+            frames.push_back(skin::LoadPixmapFor(BusyFramePath(skins, frame), ratio));
+        return frames;
+    };
+    p.firstBusyFrame = [skins, ratio] { return skin::LoadPixmapFor(BusyFramePath(skins, 1), ratio); };
     return p;
 }
 
@@ -169,9 +191,9 @@ void SkinMainControls(skin::CBaseDialog& dialog, const MainSkinPictures& picture
         }
     }
     if (auto* busy = qobject_cast<QLabel*>(dialog.Control(ID_BUSY));
-        busy && busy->width() <= 1 && !pictures.busyFrames.empty()) {
+        busy && busy->width() <= 1 && pictures.firstBusyFrame) {
         // A skin without a place for it: centre the indicator over the window.
-        const QSize size = pictures.busyFrames.front().deviceIndependentSize().toSize();
+        const QSize size = pictures.firstBusyFrame().deviceIndependentSize().toSize();
         busy->setGeometry((dialog.width() - size.width()) / 2, (dialog.height() - size.height()) / 2,
                           size.width(), size.height());
     }

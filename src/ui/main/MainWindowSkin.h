@@ -31,7 +31,10 @@ struct MainSkinPictures
     skin::Surface arrowSprite;
     skin::Surface colour0;
     skin::Surface colour1;
-    std::vector<QPixmap> busyFrames;
+    // The busy mark's frames, read when it first shows.
+    std::function<std::vector<QPixmap>()> busyFrames;
+    // Its first frame alone, for a skin that gives the mark no place.
+    std::function<QPixmap()> firstBusyFrame;
     // The faces of the first paint, drawn on another core while the controls
     // are built and the keyboard is read; waited for when the window goes.
     std::future<void> drawn;
@@ -39,7 +42,9 @@ struct MainSkinPictures
 
 // Reads the pictures of the skin folder for a window of `client` size.
 // The pictures at the density a screen of `ratio` device pixels per logical pixel shows.
-MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, QSize client, double ratio);
+// The bank indicator's two pictures are cut to its place in `ini`.
+MainSkinPictures LoadMainSkinPictures(const std::filesystem::path& skinFolder, const skin::SkinIni& ini,
+                                      QSize client, double ratio);
 
 // Creates every control of the table on the dialog, registered by id.
 // Sliders report their moves through `sliderMoved` (UM_SLIDER).

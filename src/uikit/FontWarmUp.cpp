@@ -1,0 +1,18 @@
+#include "uikit/FontWarmUp.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+
+namespace tarvelon::uikit {
+
+std::future<void> WarmUpFonts(QStringList families)
+{
+    return std::async(std::launch::async, [families = std::move(families)] {
+        QFontDatabase::families();
+        for (const QString& family : families)
+            QFontInfo(QFont(family)).family();
+    });
+}
+
+} // namespace tarvelon::uikit
