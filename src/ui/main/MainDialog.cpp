@@ -187,7 +187,8 @@ int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam
         m_dialogs->Relabel();
         LabelMainControls(*this, m_services.language);
         m_painter->ProfileMenuChanged();
-        m_session.ReloadLighting();
+        // The panel's texts only: the language refresh command is the one that reads the keyboard.
+        m_painter->LightingChanged();
         return 1;
     case UM_SLIDER:
         m_lighting->OnSlider(static_cast<int>(wParam), static_cast<int>(lParam));
