@@ -73,16 +73,6 @@ protected:
         return 0;
     }
 
-    // Runs a program to its end on the test's display; its output.
-    std::string Run(const QString& program, const QStringList& arguments)
-    {
-        QProcess p;
-        p.setProcessEnvironment(m_env);
-        p.start(program, arguments);
-        p.waitForFinished(15000);
-        return p.readAllStandardOutput().toStdString();
-    }
-
     // Starts openbox on the test's display; whether it came to manage it. The window
     // manager announces itself on the root window once it does. On a loaded machine
     // a start can stall without a word; a fresh one is tried then.

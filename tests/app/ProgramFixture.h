@@ -149,13 +149,19 @@ protected:
     // Runs "tarvelon-vkbd ctl ..." against this test's keyboard; its output.
     std::string KeyboardCtl(const QStringList& command)
     {
-        QProcess ctl;
-        ctl.setProcessEnvironment(m_env);
         QStringList arguments{"ctl", "--socket", QString::fromStdString(m_vkbdSocket.string())};
         arguments += command;
-        ctl.start(QString::fromStdString((m_tools / "tarvelon-vkbd").string()), arguments);
-        ctl.waitForFinished(10000);
-        return ctl.readAllStandardOutput().toStdString();
+        return Run(QString::fromStdString((m_tools / "tarvelon-vkbd").string()), arguments);
+    }
+
+    // Runs a program to its end in the test's environment (its display, its bus); its output.
+    std::string Run(const QString& program, const QStringList& arguments)
+    {
+        QProcess p;
+        p.setProcessEnvironment(m_env);
+        p.start(program, arguments);
+        p.waitForFinished(15000);
+        return p.readAllStandardOutput().toStdString();
     }
 
     void StopKeyboard()

@@ -143,16 +143,6 @@ protected:
         std::cerr << "screenshot: " << file << "\n";
     }
 
-    // Runs a program to its end; its output.
-    std::string Run(const QString& program, const QStringList& arguments)
-    {
-        QProcess p;
-        p.setProcessEnvironment(m_env);
-        p.start(program, arguments);
-        p.waitForFinished(15000);
-        return p.readAllStandardOutput().toStdString();
-    }
-
     std::string AutoSwitch(const QStringList& arguments)
     {
         return Run(QString::fromStdString((fs::path(TARVELON_PROGRAM_DIR) / "tarvelonctl").string()),
