@@ -1,5 +1,7 @@
 #include "skin/SkinPicture.h"
 
+#include "platform/LargePages.h"
+
 #include <algorithm>
 #include <future>
 #include <map>
@@ -28,13 +30,52 @@ std::optional<QByteArray> ReadPictureFile(const std::string& path)
     return bytes;
 }
 
-std::optional<QImage> DecodePicture(const QByteArray& bytes)
+namespace {
+
+void FreeBlock(void* info)
 {
-    QImage image = QImage::fromData(bytes);
-    if (image.isNull()) {
+    auto* block = static_cast<platform::LargeBlock*>(info);
+    platform::FreeLargeBlock(*block);
+    delete block;
+}
+
+// The picture the reader is about to give, in memory of huge pages when it is
+// large; a null image leaves the reader to allocate as it would.
+QImage LargeTarget(QSize size, QImage::Format format)
+{
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    if (size.isEmpty() || depth == 0 || format == QImage::Format_Invalid)
+        return {};
+    const qsizetype bytesPerLine = (qsizetype{size.width()} * depth + 31) / 32 * 4;
+    const auto bytes = static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(size.height());
+    if (bytes < platform::kLargeBlockThreshold)
+        return {};
+    const platform::LargeBlock block = platform::AllocateLargeBlock(bytes);
+    if (!block.data)
+        return {};
+    return QImage(static_cast<uchar*>(block.data), size.width(), size.height(), bytesPerLine, format,
+                  FreeBlock, new platform::LargeBlock(block));
+}
+
+// The reader keeps a target of the size and format it decodes to, and replaces
+// any other with its own.
+std::optional<QImage> ReadInto(QImageReader& reader, QSize size)
+{
+    QImage image = LargeTarget(size, reader.imageFormat());
+    if (!reader.read(&image) || image.isNull()) {
         return std::nullopt;
     }
     return image;
+}
+
+} // namespace
+
+std::optional<QImage> DecodePicture(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    return ReadInto(reader, reader.size());
 }
 
 std::optional<QImage> DecodePicturePart(const QByteArray& bytes, QRect clip)
@@ -47,11 +88,7 @@ std::optional<QImage> DecodePicturePart(const QByteArray& bytes, QRect clip)
         return std::nullopt;
     }
     reader.setClipRect(part);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        return std::nullopt;
-    }
-    return image;
+    return ReadInto(reader, part.size());
 }
 
 std::optional<QImage> LoadPicture(const std::string& path)

@@ -1,15 +1,18 @@
 #include "skin/SkinPicture.h"
 
 #include "SkinTestSupport.h"
+#include "platform/LargePages.h"
 #include "skin/SkinIni.h"
 #include "skin/SkinSurfaces.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <QBuffer>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -139,6 +142,55 @@ TEST(SkinPictureLoad, DecodesCommonFormatsAndRejectsTheRest)
     EXPECT_FALSE(LoadPicture(folder.Path("broken.jpg")));
     EXPECT_FALSE(LoadPicture(folder.Path("empty.bmp")));
     EXPECT_FALSE(LoadPicture(folder.Path("missing.bmp")));
+}
+
+// Pictures of a huge page and more decode into memory of their own; what comes
+// out must be what Qt's own decoding gives, whole and in part, in every format
+// the reader may choose for them.
+TEST(SkinPictureLoad, LargePicturesDecodeAsQtDecodesThem)
+{
+    tarvelon::testing::TestApp();
+    QImage picture(1100, 700, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+        }
+    }
+    const struct
+    {
+        const char* format;
+        QImage image;
+    } cases[] = {
+        {"JPG", picture},
+        {"BMP", picture},
+        {"PNG", picture},
+        {"BMP", picture.convertToFormat(QImage::Format_Mono)},
+        {"JPG", picture.convertToFormat(QImage::Format_Grayscale8).scaled(2400, 1000)},
+    };
+    for (const auto& c : cases) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(c.image.save(&buffer, c.format)) << c.format;
+        const QImage expected = QImage::fromData(bytes);
+        ASSERT_FALSE(expected.isNull()) << c.format;
+
+        const std::optional<QImage> whole = DecodePicture(bytes);
+        ASSERT_TRUE(whole) << c.format;
+        EXPECT_EQ(whole->format(), expected.format()) << c.format;
+        EXPECT_EQ(*whole, expected) << c.format << " " << expected.format();
+        // The reader kept the memory given to it rather than allocating its own.
+        if (static_cast<std::size_t>(expected.sizeInBytes()) >= platform::kLargeBlockThreshold) {
+            constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(whole->constBits()) % kHugePage, 0u)
+                << c.format << " " << expected.format();
+        }
+
+        const QRect clip(37, 11, 1000, 650);
+        const std::optional<QImage> part = DecodePicturePart(bytes, clip);
+        ASSERT_TRUE(part) << c.format;
+        EXPECT_EQ(*part, expected.copy(clip)) << c.format << " " << expected.format();
+    }
 }
 
 // The surface is the picture itself, cut where it reaches past the client area
