@@ -101,6 +101,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
         .texts = language,
         .prompt = *prompt,
         .startHidden = decision.startHidden,
+        .writeBehind = true,
     });
     // The keyboard: the transport, the link and the first count. The first
     // connection run waits until the tray icon it switches exists.

@@ -36,6 +36,7 @@ std::optional<std::uint16_t> KeyColorAddress(int slot, int key)
 int DeviceLink::Exchange(CommandCode code, std::uint8_t length, std::uint16_t address,
                          std::span<const std::uint8_t> payload, CommandReport* reply)
 {
+    const Barrier barrier(*this);
     if (payload.size() > kPayloadSize)
         return LINK_BAD_ARGUMENT;
     CommandReport request = CommandReport::Request(code, length, address);
@@ -59,6 +60,7 @@ int DeviceLink::Exchange(CommandCode code, std::uint8_t length, std::uint16_t ad
 int DeviceLink::ChunkedTransfer(CommandCode code, std::uint32_t base, std::size_t n,
                                 std::span<std::uint8_t> readInto, std::span<const std::uint8_t> writeFrom)
 {
+    const Barrier barrier(*this);
     std::lock_guard lock(m_sendMutex); // the whole transfer goes out without another caller's reports
     const KeyboardLock::Scoped hold(m_keyboardLock, kLockWait); // or another process's
     if (!hold.Held())
@@ -96,6 +98,7 @@ int DeviceLink::StreamTransfer(CommandCode code, std::size_t n, std::span<std::u
 
 int DeviceLink::CmdBeginWrite()
 {
+    const Barrier barrier(*this);
     // The group's writes go out without another process's between them; the
     // lock stays with this process until the end of the group.
     if (m_started.load() && m_keyboardLock.BeginGroup(kLockWait) == KeyboardLock::Take::TimedOut)
@@ -105,6 +108,7 @@ int DeviceLink::CmdBeginWrite()
 
 int DeviceLink::CmdEndWrite()
 {
+    const Barrier barrier(*this);
     m_timing.Sleep(kFramePause);
     const int result = Exchange(CommandCode::EndWrite, 0, 0, {}, nullptr);
     m_keyboardLock.EndGroup();
@@ -206,6 +210,7 @@ int DeviceLink::CmdCommand0B()
 
 int DeviceLink::CmdCommand0C()
 {
+    const Barrier barrier(*this);
     m_timing.Sleep(kFramePause);
     return Exchange(CommandCode::Command0C, 0, 0, {}, nullptr);
 }
@@ -240,6 +245,7 @@ int DeviceLink::ReadActiveProfile()
 
 int DeviceLink::SetActiveProfile(int slot)
 {
+    const Barrier barrier(*this);
     if (slot < 0 || slot > 0xFF)
         return LINK_BAD_ARGUMENT;
     std::lock_guard lock(m_profileMutex);

@@ -34,7 +34,88 @@ bool IsRefusal(std::uint8_t status)
     return status == kStatusFF || status == kStatusFE;
 }
 
+// How deep this thread is inside link commands: only the outermost one waits
+// for the groups handed over, never one inside a transfer that holds the link.
+thread_local int t_commandDepth = 0;
+
 } // namespace
+
+DeviceLink::Barrier::Barrier(DeviceLink& link)
+{
+    if (t_commandDepth++ == 0)
+        link.AwaitBehind();
+}
+
+DeviceLink::Barrier::~Barrier()
+{
+    --t_commandDepth;
+}
+
+void DeviceLink::SetWriteBehind(bool on)
+{
+    if (!on)
+        AwaitBehind();
+    std::lock_guard lock(m_behindMutex);
+    m_behindOn = on;
+}
+
+void DeviceLink::SendBehind(std::function<void(DeviceLink&)> group)
+{
+    {
+        std::lock_guard lock(m_behindMutex);
+        if (m_behindOn && !m_behindQuit) {
+            m_behind.push_back(std::move(group));
+            if (!m_behindThread.joinable())
+                m_behindThread = std::thread([this] { BehindLoop(); });
+            m_behindChanged.notify_all();
+            return;
+        }
+    }
+    const Barrier barrier(*this);
+    group(*this);
+}
+
+void DeviceLink::AwaitBehind()
+{
+    std::unique_lock lock(m_behindMutex);
+    if (std::this_thread::get_id() == m_behindThread.get_id())
+        return;
+    m_behindChanged.wait(lock, [this] { return m_behind.empty() && !m_behindSending; });
+}
+
+bool DeviceLink::AwaitBehindFor(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_behindMutex);
+    if (std::this_thread::get_id() == m_behindThread.get_id())
+        return m_behind.empty();
+    return m_behindChanged.wait_for(lock, limit, [this] { return m_behind.empty() && !m_behindSending; });
+}
+
+bool DeviceLink::BehindIdle() const
+{
+    std::lock_guard lock(m_behindMutex);
+    return m_behind.empty() && !m_behindSending;
+}
+
+void DeviceLink::BehindLoop()
+{
+    // Its own commands never wait for themselves.
+    ++t_commandDepth;
+    std::unique_lock lock(m_behindMutex);
+    for (;;) {
+        m_behindChanged.wait(lock, [this] { return m_behindQuit || !m_behind.empty(); });
+        if (m_behind.empty())
+            return; // quitting, and everything handed over was sent
+        std::function<void(DeviceLink&)> group = std::move(m_behind.front());
+        m_behind.pop_front();
+        m_behindSending = true;
+        lock.unlock();
+        group(*this);
+        lock.lock();
+        m_behindSending = false;
+        m_behindChanged.notify_all();
+    }
+}
 
 const DeviceSelector SEL_VENDOR = MakeSelector(USBBRIDGE_VENDOR_USAGE_PAGE, USBBRIDGE_VENDOR_USAGE);
 const DeviceSelector SEL_CONSUMER = MakeSelector(USBBRIDGE_CONSUMER_USAGE_PAGE, USBBRIDGE_CONSUMER_USAGE);
@@ -71,6 +152,13 @@ DeviceLink::DeviceLink(const Transport& transport, LinkTiming& timing)
 DeviceLink::~DeviceLink()
 {
     Stop();
+    {
+        std::lock_guard lock(m_behindMutex);
+        m_behindQuit = true;
+    }
+    m_behindChanged.notify_all();
+    if (m_behindThread.joinable())
+        m_behindThread.join();
 }
 
 int DeviceLink::RegisterChannel(const DeviceSelector& selector, std::uint32_t tag, std::uint32_t& unitId)
@@ -113,6 +201,7 @@ int DeviceLink::Start()
 
 void DeviceLink::Stop()
 {
+    // Groups still handed over find the link stopped and end at once.
     if (!m_started.exchange(false))
         return;
     m_replyEvent.Abandon(); // a command waiting for its reply gives up now
@@ -148,6 +237,7 @@ void DeviceLink::ClearAwaiting()
 int DeviceLink::SendCommand(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
                             std::size_t& received)
 {
+    const Barrier barrier(*this);
     std::lock_guard lock(m_sendMutex);
     return SendCommandLocked(request, reply, received);
 }
@@ -238,6 +328,7 @@ int DeviceLink::SendCommandLocked(std::span<const std::uint8_t> request, std::sp
 
 int DeviceLink::SendRawReport(std::span<const std::uint8_t> request)
 {
+    const Barrier barrier(*this);
     Report report{};
     std::copy_n(request.begin(), std::min(request.size(), report.size()), report.begin());
     const std::uint32_t check = CheckValue(&SEL_VENDOR, nullptr, 0, report.data(), report.size());

@@ -13,11 +13,15 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace tarvelon::device {
@@ -58,7 +62,8 @@ public:
     // started or the library refused a registration (the link stays stopped).
     int Start();
     // Cancels the channels, ends a reply wait in progress (LINK_NO_DEVICE) and
-    // waits for callbacks in progress. Must not be called from a LinkEvents handler.
+    // waits for callbacks in progress; groups still handed over (SendBehind)
+    // end at once without the keyboard. Must not be called from a LinkEvents handler.
     void Stop();
     bool Started() const { return m_started.load(); }
     // Where keyboard events go; null drops them. May be changed at any time.
@@ -138,7 +143,35 @@ public:
     // Entry from TransportCallback (also usable directly by in-process tests).
     void HandleNotification(const BridgeNotification& notification);
 
+    // Write-behind: a group of commands whose results nobody examines (a
+    // lighting write, a colour upload, the end of a read group) goes out on
+    // the link's own thread, so that the caller does not wait out the group's
+    // exchanges and the pause before its end. The keyboard gets the same
+    // reports in the same order with the same pauses: every other command, from
+    // any thread, first waits until the groups handed over before it are sent.
+    // Off, the default, a group runs at once on the caller's thread.
+    void SetWriteBehind(bool on);
+    void SendBehind(std::function<void(DeviceLink&)> group);
+    // Waits until every group handed over so far has been sent; the second
+    // gives up after `limit` and says whether they were.
+    void AwaitBehind();
+    bool AwaitBehindFor(std::chrono::milliseconds limit);
+    // No group is waiting or being sent.
+    bool BehindIdle() const;
+
 private:
+    // Taken by every command on entry: the outermost one on a thread waits for
+    // the groups handed over before it; inner ones and the link's own thread go on.
+    class Barrier
+    {
+    public:
+        explicit Barrier(DeviceLink& link);
+        ~Barrier();
+        Barrier(const Barrier&) = delete;
+        Barrier& operator=(const Barrier&) = delete;
+    };
+    void BehindLoop();
+
     struct ReplySlot
     {
         std::uint8_t* buffer = nullptr;
@@ -207,6 +240,15 @@ private:
     std::uint32_t m_consUnit = 0;
     std::uint32_t m_ctrlUnit = 0;
     std::uint32_t m_ledUnit = 0;
+
+    // The groups handed over and the thread that sends them, started with the first.
+    mutable std::mutex m_behindMutex;
+    std::condition_variable m_behindChanged;
+    std::deque<std::function<void(DeviceLink&)>> m_behind;
+    bool m_behindOn = false;
+    bool m_behindSending = false;
+    bool m_behindQuit = false;
+    std::thread m_behindThread;
 };
 
 } // namespace tarvelon::device

@@ -266,17 +266,20 @@ void LightingModel::UploadKeyColours()
 {
     if (m_link == nullptr)
         return;
-    const auto& table = m_table[static_cast<std::size_t>(m_slot)];
-    m_link->CmdBeginWrite();
-    for (int first = 0; first < kColourPositions; first += kUploadPositions) {
-        // The last write reaches past the table: positions 160 and 161 get black.
-        std::array<uint8_t, kUploadPositions * 3> payload{};
-        const auto start = static_cast<std::size_t>(first) * 3;
-        const std::size_t count = std::min(payload.size(), table.size() - start);
-        std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(start), count, payload.begin());
-        m_link->CmdWriteKeyColors(m_vars.userModeIndex, first, payload);
-    }
-    m_link->CmdEndWrite();
+    // Nobody looks at the results: the upload goes out behind the caller, from a copy of the table.
+    m_link->SendBehind([table = m_table[static_cast<std::size_t>(m_slot)],
+                        bank = m_vars.userModeIndex](device::DeviceLink& link) {
+        link.CmdBeginWrite();
+        for (int first = 0; first < kColourPositions; first += kUploadPositions) {
+            // The last write reaches past the table: positions 160 and 161 get black.
+            std::array<uint8_t, kUploadPositions * 3> payload{};
+            const auto start = static_cast<std::size_t>(first) * 3;
+            const std::size_t count = std::min(payload.size(), table.size() - start);
+            std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(start), count, payload.begin());
+            link.CmdWriteKeyColors(bank, first, payload);
+        }
+        link.CmdEndWrite();
+    });
 }
 
 uint32_t LightingModel::TableColour(int slot, int position) const

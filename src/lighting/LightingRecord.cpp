@@ -3,12 +3,23 @@
 #include "device/DeviceLink.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tarvelon::lighting {
 
 void WriteLightingFields(device::DeviceLink& link, int slot, std::initializer_list<Field> fields)
 {
-    WriteLightingFields(link, slot, std::span<const Field>(fields.begin(), fields.size()));
+    // Nobody looks at the result: the group goes out behind the caller, with its own copy of the bytes.
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> owned;
+    for (const Field& field : fields)
+        owned.emplace_back(field.offset, std::vector<uint8_t>(field.bytes.begin(), field.bytes.end()));
+    link.SendBehind([slot, owned = std::move(owned)](device::DeviceLink& sender) {
+        std::vector<Field> copies;
+        for (const auto& [offset, bytes] : owned)
+            copies.push_back(Field{offset, bytes});
+        WriteLightingFields(sender, slot, std::span<const Field>(copies));
+    });
 }
 
 int WriteLightingFields(device::DeviceLink& link, int slot, std::span<const Field> fields)
@@ -50,7 +61,8 @@ bool ReadLightingRecords(device::DeviceLink& link, LightingRead& out)
             device::LINK_OK)
             std::copy_n(reply.begin(), kRecordSize, out.records[static_cast<std::size_t>(slot)].begin());
     }
-    link.CmdEndWrite();
+    // The records are in; the end of the group and its pause need not be waited for.
+    link.SendBehind([](device::DeviceLink& sender) { sender.CmdEndWrite(); });
     return true;
 }
 

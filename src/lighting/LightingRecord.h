@@ -47,7 +47,8 @@ struct Field
 };
 
 // Writes the fields into slot's record between one begin and one end. Results
-// are not examined: the panel keeps the value the user chose.
+// are not examined (the panel keeps the value the user chose), so the group is
+// handed to the link's write-behind.
 void WriteLightingFields(device::DeviceLink& link, int slot, std::initializer_list<Field> fields);
 // The same for a list built at run time; for callers that do look at the
 // result: LINK_OK when every write was taken, else the first failing result.

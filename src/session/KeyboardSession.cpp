@@ -24,6 +24,9 @@ namespace tarvelon::session {
 
 namespace {
 
+// How long the end of the program waits for lighting writes still on their way.
+constexpr std::chrono::milliseconds kLastWritesWait{2000};
+
 template <typename F, typename... Args>
 void Call(const F& hook, Args... args)
 {
@@ -61,6 +64,7 @@ bool KeyboardSession::Start(std::string& error)
         return false;
     }
     m_link = std::make_unique<device::DeviceLink>(bound.transport);
+    m_link->SetWriteBehind(m_services.writeBehind);
     m_link->ForgetActiveProfile();
     m_port = std::make_unique<profiles::DeviceLinkPort>(*m_link);
     m_link->SetEvents(this);
@@ -96,6 +100,8 @@ void KeyboardSession::Stop()
         m_monitor->Stop();
     if (m_link) {
         m_link->SetEvents(nullptr);
+        // The last lighting writes still reach a keyboard that answers.
+        m_link->AwaitBehindFor(kLastWritesWait);
         m_link->Stop();
     }
 }
@@ -648,7 +654,7 @@ void KeyboardSession::OnAttached()
     m_lighting.ReadLighting(m_selectedSlot);
     // An attach opens a write group before the user light mode names are read.
     if (m_link)
-        m_link->CmdBeginWrite();
+        m_link->SendBehind([](device::DeviceLink& link) { link.CmdBeginWrite(); });
     m_lighting.FillUserLightModeNames();
     m_lighting.LoadUserLightMode();
     LightingShown();

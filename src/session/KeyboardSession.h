@@ -104,6 +104,9 @@ struct SessionServices
     std::function<device::BindResult()> bindTransport{};
     // "/Start": a keyboard found after start never brings the window up by itself.
     bool startHidden = false;
+    // Writes whose results nobody examines go out behind the window's thread
+    // (DeviceLink::SendBehind): the window never waits out their pauses.
+    bool writeBehind = false;
 };
 
 class KeyboardSession final : public StoreAccess,

@@ -101,6 +101,27 @@ TEST_F(KeyboardSessionTest, AttachFollowsTheKeyboardsSlot)
     EXPECT_EQ(Record(0, kKeyA).type, keys::KEY_DEFAULT);
 }
 
+// With the program's write-behind the attach leaves its lighting writes to the
+// link's thread; the keyboard must get exactly the reports it got before.
+TEST_F(KeyboardSessionTest, AttachBehindTheWindowSendsTheSameReports)
+{
+    auto attach = [&] {
+        session->OnDetached();
+        keyboard.model.ClearLog();
+        session->OnAttached();
+        session->Link()->AwaitBehind();
+        std::vector<std::string> lines;
+        for (const vkbd::LogEntry& entry : keyboard.model.Log())
+            lines.push_back(vkbd::FormatLogLine(entry));
+        return lines;
+    };
+    const std::vector<std::string> inLine = attach();
+    session->Link()->SetWriteBehind(true);
+    const std::vector<std::string> behind = attach();
+    EXPECT_EQ(behind, inLine);
+    EXPECT_EQ(keyboard.Count(device::CommandCode::WriteKeyColors), 18) << "two uploads of nine";
+}
+
 TEST_F(KeyboardSessionTest, ASlotSetElsewhereIsFollowedWithoutAWriteGroup)
 {
     std::vector<uint8_t> info = keyboard.model.Dump({vkbd::AreaKind::Info});
