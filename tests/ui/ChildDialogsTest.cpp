@@ -30,6 +30,19 @@ using testing::PumpUntil;
 
 const int kKeyA = keys::KeyToRecord(0x01E);
 
+// Counts the paints of the object it watches.
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 class ChildDialogsTest : public MainWindowFixture
 {
 protected:
@@ -182,6 +195,22 @@ TEST_F(ChildDialogsTest, OlderFirmwareIsOfferedTheUpdateAfterOpenAndNoEndsThePro
     EXPECT_TRUE(PumpUntil([&] { return !window->Tray()->IsShown(); }));
     EXPECT_EQ(prompt.ShownTexts(), (std::vector<std::string>{language.Text("UPDATE_VISION")}));
     EXPECT_TRUE(shell.Calls().empty());
+}
+
+// The check reads the keyboard, which may first have lighting writes to take:
+// the window it just brought up paints before the check waits for them.
+TEST_F(ChildDialogsTest, TheFirmwareOfferComesAfterTheWindowsFirstPaint)
+{
+    SetFirmware(0x0101);
+    window->OnCommand(IDCANCEL);
+    ASSERT_FALSE(window->isVisible());
+    PaintCounter paints;
+    window->installEventFilter(&paints);
+    int paintsWhenOffered = -1;
+    prompt.WhileOpen([&](const std::string&) { paintsWhenOffered = paints.count; });
+    window->Dispatch(UM_OPEN, TAG_OPEN, 0);
+    EXPECT_TRUE(PumpUntil([&] { return paintsWhenOffered >= 0; }));
+    EXPECT_GT(paintsWhenOffered, 0);
 }
 
 TEST_F(ChildDialogsTest, CurrentFirmwareIsOfferedNothing)

@@ -166,8 +166,10 @@ int64_t CTarvelonDlg::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam
             OpenAction();
             // Declining the newer firmware ends the program.
             m_painter->WhenIdle([this] {
-                if (m_dialogs->FirmwareDeclined())
-                    ExitCommand();
+                WhenPainted([this] {
+                    if (m_dialogs->FirmwareDeclined())
+                        ExitCommand();
+                });
             });
         });
         return 1;
@@ -319,6 +321,41 @@ void CTarvelonDlg::OpenAction()
         m_services.prompt.Show(LangText("MAIN_NO_DEVICE_PROMPT").toStdString(), "",
                                platform::PromptButtons::Ok);
     });
+}
+
+void CTarvelonDlg::WhenPainted(std::function<void()> call)
+{
+    if (isVisible() && !m_paintedSinceShown) {
+        m_afterPaint = std::move(call);
+        return;
+    }
+    call();
+}
+
+void CTarvelonDlg::RunAfterPaint()
+{
+    if (m_afterPaint)
+        QTimer::singleShot(0, this, std::exchange(m_afterPaint, nullptr));
+}
+
+void CTarvelonDlg::showEvent(QShowEvent* event)
+{
+    m_paintedSinceShown = false;
+    skin::CBaseDialog::showEvent(event);
+}
+
+void CTarvelonDlg::hideEvent(QHideEvent* event)
+{
+    skin::CBaseDialog::hideEvent(event);
+    // Hidden before it painted: what waited for the paint waits no longer.
+    RunAfterPaint();
+}
+
+void CTarvelonDlg::paintEvent(QPaintEvent* event)
+{
+    skin::CBaseDialog::paintEvent(event);
+    m_paintedSinceShown = true;
+    RunAfterPaint();
 }
 
 void CTarvelonDlg::OnOK()

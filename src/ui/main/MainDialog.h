@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace tarvelon::platform {
@@ -92,9 +93,17 @@ protected:
     void OnCancel() override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void CreateViews();
+    // Runs call once the window, just shown, has painted its first frame; at
+    // once when it is not waiting for one. The firmware check after Open may
+    // wait for the keyboard, and must not keep a mapped window blank meanwhile.
+    void WhenPainted(std::function<void()> call);
+    void RunAfterPaint();
     void DeferredInit();
     QString LangText(const char* key) const;
 
@@ -109,6 +118,8 @@ private:
     std::unique_ptr<SessionPainter> m_painter;
     bool m_initDone = false;
     bool m_shuttingDown = false;
+    bool m_paintedSinceShown = false;
+    std::function<void()> m_afterPaint;
 };
 
 } // namespace tarvelon::ui
