@@ -21,6 +21,7 @@
 #include "skin/PngButton.h"
 #include "ui/main/MainDialog.h"
 #include "uikit/AccessibleControls.h"
+#include "uikit/BusWarmUp.h"
 #include "uikit/FontWarmUp.h"
 #include "uikit/PopupTheme.h"
 
@@ -76,6 +77,8 @@ int CTarvelonApp::Run(int& argc, char** argv)
     const std::future<void> fonts =
         uikit::WarmUpFonts({QApplication::font().family(), QString::fromLatin1(skin::kSkinFont),
                             QString::fromLatin1(skin::kVersionFont)});
+    // So does the session bus, which the accessibility bridge and the tray icon wait for.
+    const std::future<void> bus = uikit::WarmUpSessionBus();
     // The main window's background and mask decode on another core too, before the window needs them.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         skin::CBaseDialog::PrefetchPictures(s.paths.mainSkinFile.string(), screen->devicePixelRatio());
