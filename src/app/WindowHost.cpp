@@ -33,7 +33,10 @@ void WindowHost::Listen()
     m_server = std::make_unique<platform::InstanceServer>(
         [this](const platform::WindowMessage& message) { return Receive(message); });
     m_server->Listen();
-    m_namedEvents.Create(kNamedEventPrefix, kNamedEventCount);
+    // Two hundred system objects take a few milliseconds the window's first
+    // paint need not wait for; nobody signals them before they exist anyway.
+    m_namedEventsMade =
+        std::async(std::launch::async, [this] { m_namedEvents.Create(kNamedEventPrefix, kNamedEventCount); });
 }
 
 int64_t WindowHost::Receive(const platform::WindowMessage& m)
@@ -56,6 +59,8 @@ void WindowHost::Shutdown()
     // From here a new start is a first instance again.
     if (m_services.closeMutex)
         m_services.closeMutex();
+    if (m_namedEventsMade.valid())
+        m_namedEventsMade.wait();
     m_namedEvents.Close();
     m_services.session.SetChangesPending(false);
     if (m_server)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include <QObject>
@@ -47,6 +48,7 @@ private:
     Services m_services;
     std::unique_ptr<platform::InstanceServer> m_server;
     platform::NamedEventSet m_namedEvents;
+    std::future<void> m_namedEventsMade; // they are made on another thread
     bool m_shutDown = false;
 };
 
