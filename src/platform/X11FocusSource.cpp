@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -80,11 +81,22 @@ public:
         : m_connection(connection), m_root(root), m_ownPid(static_cast<int>(::getpid())), m_host(HostName()),
           m_onWayland(onWayland)
     {
-        m_activeWindow = Atom("_NET_ACTIVE_WINDOW");
-        m_wmPid = Atom("_NET_WM_PID");
-        m_windowType = Atom("_NET_WM_WINDOW_TYPE");
-        m_typeDesktop = Atom("_NET_WM_WINDOW_TYPE_DESKTOP");
-        m_clientList = Atom("_NET_CLIENT_LIST");
+        // All asked at once, then all answered: one wait for the server, not five.
+        const std::array<std::pair<xcb_atom_t*, const char*>, 5> atoms{{
+            {&m_activeWindow, "_NET_ACTIVE_WINDOW"},
+            {&m_wmPid, "_NET_WM_PID"},
+            {&m_windowType, "_NET_WM_WINDOW_TYPE"},
+            {&m_typeDesktop, "_NET_WM_WINDOW_TYPE_DESKTOP"},
+            {&m_clientList, "_NET_CLIENT_LIST"},
+        }};
+        std::array<xcb_intern_atom_cookie_t, atoms.size()> cookies{};
+        for (std::size_t i = 0; i < atoms.size(); ++i)
+            cookies[i] = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(atoms[i].second)),
+                                         atoms[i].second);
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
+            *atoms[i].first = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        }
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_connection);
@@ -133,14 +145,6 @@ public:
     bool SeesX11ProgramsOnly() const override { return m_onWayland; }
 
 private:
-    xcb_atom_t Atom(const char* name)
-    {
-        const xcb_intern_atom_cookie_t cookie =
-            xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-        XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookie, nullptr));
-        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-
     XcbPtr<xcb_get_property_reply_t> Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                                               uint32_t longLength)
     {
