@@ -189,10 +189,10 @@ Surface SurfaceCache::Get(int dialogKind, const std::string& picturePath, QSize 
     const std::lock_guard lock(m_mutex);
     auto& slot = m_surfaces[{dialogKind, picturePath}];
     if (!slot) {
-        double density = 1.0;
-        std::optional<QByteArray> bytes = ReadPictureFileFor(picturePath, devicePixelRatio, density);
-        auto surface = std::make_shared<SurfaceImage>(std::move(bytes), clientSize, picturePath,
-                                                      devicePixelRatio, density);
+        // The file is read where the surface is first drawn (a hover or pressed
+        // face perhaps never, the others on the prefetch thread), not here.
+        auto surface =
+            std::make_shared<SurfaceImage>(std::nullopt, clientSize, picturePath, devicePixelRatio);
         if (blocksFirst) {
             surface->SetBlocksFirst();
         }

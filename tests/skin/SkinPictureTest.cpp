@@ -263,6 +263,7 @@ TEST(SkinSurface, CacheDrawsOncePerDialogKind)
     folder.WritePicture("face.bmp", tarvelon::testing::PositionPicture(20, 20, 3));
     SurfaceCache cache;
     const Surface first = cache.Get(131, folder.Path("face.bmp"), QSize(20, 20));
+    EXPECT_EQ(qBlue(first->Image().pixel(0, 0)), 3);
     // Later dialogs of the kind share the surface even after the file changed.
     folder.WritePicture("face.bmp", tarvelon::testing::PositionPicture(20, 20, 9));
     EXPECT_EQ(cache.Get(131, folder.Path("face.bmp"), QSize(99, 99)), first);
@@ -274,6 +275,22 @@ TEST(SkinSurface, CacheDrawsOncePerDialogKind)
     ASSERT_TRUE(missing);
     EXPECT_TRUE(missing->Image().isNull());
     EXPECT_EQ(qAlpha(SurfaceBlock(missing, QPoint(5, 5), QSize(2, 2)).pixel(0, 0)), 0);
+}
+
+// A face is read from disk where it is first drawn, not when a dialog takes it
+// from the cache: a hover face nobody hovers costs nothing.
+TEST(SkinSurface, FileIsReadWhenFirstDrawn)
+{
+    tarvelon::testing::TestApp();
+    SkinFolder folder;
+    folder.WritePicture("over.bmp", tarvelon::testing::PositionPicture(20, 20, 3));
+    SurfaceCache cache;
+    for (const bool blocksFirst : {false, true}) {
+        const Surface surface =
+            cache.Get(blocksFirst ? 131 : 134, folder.Path("over.bmp"), QSize(20, 20), 1.0, blocksFirst);
+        folder.WritePicture("over.bmp", tarvelon::testing::PositionPicture(20, 20, blocksFirst ? 5 : 4));
+        EXPECT_EQ(qBlue(SurfaceBlock(surface, QPoint(0, 0), QSize(2, 2)).pixel(0, 0)), blocksFirst ? 5 : 4);
+    }
 }
 
 // The picture is decoded once, whether a pool thread or the first use gets there first.
