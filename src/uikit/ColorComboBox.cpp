@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -27,11 +28,20 @@ QIcon CColorComboBox::Swatch(uint32_t colourRef) const
 {
     // Drawn at the densest screen's scale, its frame one logical pixel wide.
     const qreal ratio = qApp->devicePixelRatio();
-    QPixmap pixmap(kSwatchSize * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(QColor(0x40, 0x40, 0x40));
-    QPainter painter(&pixmap);
-    painter.fillRect(QRect(QPoint(0, 0), kSwatchSize).adjusted(1, 1, -1, -1), ToQColor(colourRef));
+    // The panel's lists show the same few colours: each is drawn once and shared.
+    const QString key =
+        QStringLiteral("tarvelon-swatch-%1-%2").arg(colourRef, 8, 16, QLatin1Char('0')).arg(ratio);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap(kSwatchSize * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(QColor(0x40, 0x40, 0x40));
+        {
+            QPainter painter(&pixmap);
+            painter.fillRect(QRect(QPoint(0, 0), kSwatchSize).adjusted(1, 1, -1, -1), ToQColor(colourRef));
+        }
+        QPixmapCache::insert(key, pixmap);
+    }
     return QIcon(pixmap);
 }
 
