@@ -21,9 +21,8 @@
 #include "skin/PngButton.h"
 #include "ui/main/MainDialog.h"
 #include "uikit/AccessibleControls.h"
-#include "uikit/BusWarmUp.h"
-#include "uikit/FontWarmUp.h"
 #include "uikit/PopupTheme.h"
+#include "uikit/WarmUp.h"
 
 #include <iostream>
 

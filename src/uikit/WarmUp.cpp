@@ -1,5 +1,6 @@
-#include "uikit/FontWarmUp.h"
+#include "uikit/WarmUp.h"
 
+#include <QDBusConnection>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -13,6 +14,11 @@ std::future<void> WarmUpFonts(QStringList families)
         for (const QString& family : families)
             QFontInfo(QFont(family)).family();
     });
+}
+
+std::future<void> WarmUpSessionBus()
+{
+    return std::async(std::launch::async, [] { QDBusConnection::sessionBus().isConnected(); });
 }
 
 } // namespace tarvelon::uikit
