@@ -36,7 +36,6 @@ std::optional<std::uint16_t> KeyColorAddress(int slot, int key)
 int DeviceLink::Exchange(CommandCode code, std::uint8_t length, std::uint16_t address,
                          std::span<const std::uint8_t> payload, CommandReport* reply)
 {
-    const Barrier barrier(*this);
     if (payload.size() > kPayloadSize)
         return LINK_BAD_ARGUMENT;
     CommandReport request = CommandReport::Request(code, length, address);

@@ -75,26 +75,31 @@ void DeviceLink::SendBehind(std::function<void(DeviceLink&)> group)
     group(*this);
 }
 
+bool DeviceLink::BehindDoneLocked() const
+{
+    return m_behind.empty() && !m_behindSending;
+}
+
 void DeviceLink::AwaitBehind()
 {
     std::unique_lock lock(m_behindMutex);
-    if (std::this_thread::get_id() == m_behindThread.get_id())
-        return;
-    m_behindChanged.wait(lock, [this] { return m_behind.empty() && !m_behindSending; });
+    // The link's own thread would wait for itself.
+    if (std::this_thread::get_id() != m_behindThread.get_id())
+        m_behindChanged.wait(lock, [this] { return BehindDoneLocked(); });
 }
 
 bool DeviceLink::AwaitBehindFor(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_behindMutex);
     if (std::this_thread::get_id() == m_behindThread.get_id())
-        return m_behind.empty();
-    return m_behindChanged.wait_for(lock, limit, [this] { return m_behind.empty() && !m_behindSending; });
+        return BehindDoneLocked();
+    return m_behindChanged.wait_for(lock, limit, [this] { return BehindDoneLocked(); });
 }
 
 bool DeviceLink::BehindIdle() const
 {
     std::lock_guard lock(m_behindMutex);
-    return m_behind.empty() && !m_behindSending;
+    return BehindDoneLocked();
 }
 
 void DeviceLink::BehindLoop()

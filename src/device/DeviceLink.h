@@ -171,6 +171,7 @@ private:
         Barrier& operator=(const Barrier&) = delete;
     };
     void BehindLoop();
+    bool BehindDoneLocked() const; // under m_behindMutex
 
     struct ReplySlot
     {
