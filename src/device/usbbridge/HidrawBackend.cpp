@@ -264,21 +264,27 @@ std::shared_ptr<HidrawBackend::OpenDevice> HidrawBackend::Open(const std::string
     std::lock_guard lock(m_mutex);
     if (auto it = m_open.find(path); it != m_open.end())
         return it->second;
+    auto device = OpenHandle(path);
+    if (device)
+        m_open[path] = device;
+    return device;
+}
+
+std::shared_ptr<HidrawBackend::OpenDevice> HidrawBackend::OpenHandle(const std::string& path)
+{
     hid_device* handle = hid_open_path(path.c_str());
     if (!handle)
         return nullptr;
     auto device = std::make_shared<OpenDevice>();
     device->path = path;
     device->handle = handle;
-    m_open[path] = device;
     return device;
 }
 
-void HidrawBackend::Forget(const std::shared_ptr<OpenDevice>& device)
+void HidrawBackend::Forget(const std::string& path)
 {
     std::lock_guard lock(m_mutex);
-    if (auto it = m_open.find(device->path); it != m_open.end() && it->second == device)
-        m_open.erase(it);
+    m_open.erase(path);
 }
 
 int HidrawBackend::Write(const std::shared_ptr<OpenDevice>& device, std::span<const std::uint8_t> bytes,
@@ -407,7 +413,7 @@ void HidrawBackend::ReaderThread(Interface which)
                 continue;
             }
             lock.unlock();
-            device = Open(paths.front());
+            device = OpenHandle(paths.front());
             if (!device) {
                 pause = true; // present but not openable (permissions)
                 continue;
@@ -428,7 +434,7 @@ void HidrawBackend::ReaderThread(Interface which)
                 // Removed or failing: reopen after the next change. The node's
                 // failure is the kernel's own word that the keyboard left; udev's
                 // may come late (a slow rule) or never (no udev daemon in reach).
-                Forget(device);
+                Forget(device->path);
                 RequestRefresh();
                 pause = true;
                 break;

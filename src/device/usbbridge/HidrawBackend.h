@@ -57,8 +57,15 @@ private:
     std::vector<HidRecord> Enumerate() const;
     void Refresh();
     std::vector<std::string> Paths(const DeviceSelector& selector);
+    // The handle the writes of a node share, opened on first use.
     std::shared_ptr<OpenDevice> Open(const std::string& path);
-    void Forget(const std::shared_ptr<OpenDevice>& device);
+    // A handle of its own. A reader always takes one: hidapi keeps one error
+    // text per handle and replaces it on every call, so a read failing beside
+    // a write on a shared handle would free it twice (a keyboard pulled out
+    // during a write).
+    static std::shared_ptr<OpenDevice> OpenHandle(const std::string& path);
+    // Drops the shared handle of a node that failed; the next write opens anew.
+    void Forget(const std::string& path);
     int Write(const std::shared_ptr<OpenDevice>& device, std::span<const std::uint8_t> bytes, bool feature);
     void MonitorThread();
     void RequestRefresh(); // enumerate again on the monitor's thread
