@@ -1,5 +1,6 @@
 #include "VkbdWire.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,13 +31,13 @@ bool KnownType(std::uint8_t t)
 
 std::vector<std::uint8_t> EncodeFrame(MessageType type, std::span<const std::uint8_t> payload)
 {
-    std::vector<std::uint8_t> out;
-    out.reserve(kHeaderSize + payload.size());
-    out.push_back(static_cast<std::uint8_t>(type));
+    // Sized once and written in place: the frame's length is known up front.
+    std::vector<std::uint8_t> out(kHeaderSize + payload.size());
+    out[0] = static_cast<std::uint8_t>(type);
     const auto size = static_cast<std::uint32_t>(payload.size());
     for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
-    out.insert(out.end(), payload.begin(), payload.end());
+        out[1 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    std::copy(payload.begin(), payload.end(), out.begin() + kHeaderSize);
     return out;
 }
 
