@@ -3,14 +3,25 @@ set -euo pipefail
 
 TARVELON_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Packages every build needs (Debian 12).
+# What building the program and its package needs (Debian 12 and 13): the list the
+# README's "Installing" section names, for users building from source.
 TARVELON_BUILD_PACKAGES=(
-    g++ cmake ninja-build pkg-config
-    qt6-base-dev libhidapi-dev libudev-dev
+    g++ cmake ninja-build pkg-config dpkg-dev
+    qt6-base-dev libhidapi-dev libudev-dev libxcb1-dev libwayland-dev
+)
+
+# What scripts/demo runs beside the program: a private display, a notification
+# area, the screenshot, and fonts for both languages.
+TARVELON_DEMO_PACKAGES=(
+    xvfb xauth imagemagick trayer xdotool fonts-dejavu-core fonts-noto-cjk
+)
+
+# What the tests add (scripts/test): test and benchmark libraries, clang with its
+# sanitizer and fuzzer runtimes, and the tools the end-to-end and desktop tests drive.
+TARVELON_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
-    libxcb1-dev
-    xvfb xauth imagemagick trayer xdotool fonts-dejavu-core openbox x11-apps
+    clang libclang-rt-dev
+    openbox x11-apps
     # The accessibility bus and a client of it, for the screen reader test (tests/a11y).
     at-spi2-core python3-pyatspi
     desktop-file-utils appstream lintian
@@ -18,7 +29,7 @@ TARVELON_BUILD_PACKAGES=(
     dbus python3-dbus python3-gi libglib2.0-bin
     # The program as a native Wayland client, and its tests under sway's headless backend
     # (foot: a native Wayland window with an app id of the test's choice).
-    qt6-wayland libwayland-dev sway grim foot
+    qt6-wayland sway grim foot
 )
 
 # The kernel tests (tests/kernel): a VM booting Debian's kernel over this
