@@ -6,7 +6,7 @@ TARVELON_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # What building the program and its package needs (Debian 12 and 13): the list the
 # README's "Installing" section names, for users building from source.
 TARVELON_BUILD_PACKAGES=(
-    g++ cmake ninja-build pkg-config dpkg-dev
+    g++ cmake ninja-build pkg-config dpkg-dev file
     qt6-base-dev libhidapi-dev libudev-dev libxcb1-dev libwayland-dev
 )
 
