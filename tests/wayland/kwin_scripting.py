@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A stand-in for KWin's scripting interface on the session bus: it takes a
 script (loadScript, then run on its object), finds where the script reports
 window activations (its callDBus target) and reports the activations it is

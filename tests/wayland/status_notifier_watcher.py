@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A stand-in StatusNotifierWatcher with a host registered, as a desktop panel
 offers it: items register with it, and each registration is written as one line
 "<bus name> <object path>" to the file given as the first argument."""
