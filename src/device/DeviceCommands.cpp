@@ -47,6 +47,9 @@ int DeviceLink::Exchange(CommandCode code, std::uint8_t length, std::uint16_t ad
     const int result = SendCommand(request.bytes, answer.bytes, received);
     if (result != LINK_OK)
         return result;
+    // Every byte of a reply means something: a short one is no answer.
+    if (received != answer.bytes.size())
+        return LINK_NO_REPLY;
     if (answer.Status() == kStatusFF)
         return LINK_STATUS_FF;
     if (answer.Status() == kStatusFE)

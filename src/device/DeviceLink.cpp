@@ -34,6 +34,18 @@ bool IsRefusal(std::uint8_t status)
     return status == kStatusFF || status == kStatusFE;
 }
 
+// A whole report whose checksum holds and that echoes the request's command
+// code, length and address.
+bool AnswersRequest(std::span<const std::uint8_t> report, std::span<const std::uint8_t, 4> identity)
+{
+    if (report.size() != kReportSize)
+        return false;
+    CommandReport reply;
+    std::copy(report.begin(), report.end(), reply.bytes.begin());
+    return reply.ChecksumValid() &&
+           std::equal(identity.begin(), identity.end(), reply.bytes.begin() + kPosCommand);
+}
+
 // How deep this thread is inside link commands: only the outermost one waits
 // for the groups handed over, never one inside a transfer that holds the link.
 thread_local int t_commandDepth = 0;
@@ -283,7 +295,7 @@ int DeviceLink::SendCommandLocked(std::span<const std::uint8_t> request, std::sp
             m_slot.buffer = reply.data();
             m_slot.capacity = reply.size();
             m_slot.count = 0;
-            m_slot.command = report[kPosCommand];
+            std::copy_n(report.begin() + kPosCommand, m_slot.identity.size(), m_slot.identity.begin());
             m_slot.status = 0;
             m_slot.replied = false;
             m_replyEvent.Reset();
@@ -375,9 +387,11 @@ void DeviceLink::TakeReply(const BridgeRequest& request)
             m_slot.skipUntil.clear();
         return;
     }
-    // Dropped: nobody waits, this attempt already has its reply, or it answers an
-    // earlier request (a late reply can still be queued on the interface).
-    if (!m_slot.awaitingReply || m_slot.replied || request.data[kPosCommand] != m_slot.command)
+    // Dropped: nobody waits, this attempt already has its reply, or it is not a
+    // reply to this request: a late reply to an earlier one (still queued on the
+    // interface after its attempt timed out) carries another command, length or
+    // address, and a damaged or short report cannot say whose it is.
+    if (!m_slot.awaitingReply || m_slot.replied || !AnswersRequest(m_lastSeen, m_slot.identity))
         return;
     const std::size_t count = std::min<std::size_t>(request.length, m_slot.capacity);
     if (count > 0)

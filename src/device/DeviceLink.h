@@ -76,7 +76,9 @@ public:
     // padded); up to three attempts of 1000 ms each. LINK_OK (received = bytes
     // copied into reply, at most reply.size(); the reply's status is not judged
     // beyond retrying on FF/FE), LINK_NO_DEVICE, LINK_WRITE_FAILED or LINK_NO_REPLY
-    // (received = 0). Only a reply carrying the request's command code counts.
+    // (received = 0). Only a whole report with a valid checksum that carries the
+    // request's command code, length and address counts as its reply: a late
+    // reply to an earlier request (or an earlier attempt at another address) is dropped.
     // A link that is not started gives LINK_NO_DEVICE without writing;
     // LINK_BUSY, without writing, when another process kept the keyboard for
     // longer than kLockWait.
@@ -178,8 +180,9 @@ private:
         std::uint8_t* buffer = nullptr;
         std::size_t capacity = 0;
         std::size_t count = 0;
-        std::uint8_t command = 0; // the code a reply must carry
-        std::uint8_t status = 0;  // status byte of the accepted reply
+        // Command code, length and address: the keyboard echoes them in its reply.
+        std::array<std::uint8_t, 4> identity{};
+        std::uint8_t status = 0; // status byte of the accepted reply
         bool awaitingReply = false;
         bool replied = false; // one reply per attempt; later ones are dropped
         // After taking the keyboard from another process: its reports still on

@@ -105,6 +105,48 @@ TEST(Concurrency, UploadThroughTheModelLandsByteForByte)
     EXPECT_EQ(keyboard.Model().ActiveSlot(), 1);
 }
 
+// A keyboard that answers in order, its first replies late: past the link's
+// reply wait (1 s), so the late replies are still queued when the requests
+// after them are sent. Each exchange must take its own reply.
+TEST(LateReplies, EveryChunkOfAReadHoldsItsOwnBytes)
+{
+    VirtualKeyboard keyboard;
+    KeyMapBlock stored;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        stored[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    ASSERT_TRUE(keyboard.Model().Load(vkbd::Area{vkbd::AreaKind::KeyMap, 1, -1}, stored));
+    DeviceLink link(keyboard.Functions());
+    ASSERT_EQ(link.Start(), LINK_OK);
+    // The first attempt's reply comes at 1.5 s; the retry's (sent at 1 s) at
+    // 2 s, while the second chunk waits for its own.
+    keyboard.Model().InjectFault(vkbd::FaultKind::Late, 1);
+    std::thread slower([&] {
+        EXPECT_TRUE(tarvelon::testing::WaitFor([&] { return !keyboard.Model().Log().empty(); }));
+        keyboard.Model().SetLateMicros(1000000);
+        keyboard.Model().InjectFault(vkbd::FaultKind::Late, 1);
+    });
+    KeyMapBlock read{};
+    const int result = link.CmdReadKeyMap(1, read);
+    slower.join();
+    ASSERT_EQ(result, LINK_OK);
+    for (std::size_t i = 0; i < read.size(); ++i)
+        ASSERT_EQ(read[i], stored[i]) << "byte " << i << " came from another chunk's reply";
+}
+
+TEST(LateReplies, AWriteIsNotAcknowledgedByAnEarlierWritesReply)
+{
+    VirtualKeyboard keyboard;
+    DeviceLink link(keyboard.Functions());
+    ASSERT_EQ(link.Start(), LINK_OK);
+    keyboard.Model().InjectFault(vkbd::FaultKind::Late, 2);
+    const std::array<std::uint8_t, 2> bytes{1, 2};
+    // Its first reply is late; its retry's reply is late too and still on the way after it.
+    ASSERT_EQ(link.CmdWriteParams(0, bytes), LINK_OK);
+    // The keyboard refuses the next write: the earlier write's reply must not stand for it.
+    keyboard.Model().InjectFault(vkbd::FaultKind::StatusFF, 3);
+    EXPECT_EQ(link.CmdWriteParams(56, bytes), LINK_STATUS_FF);
+}
+
 std::vector<std::uint8_t> Commands(VirtualKeyboard& keyboard)
 {
     std::vector<std::uint8_t> codes;
