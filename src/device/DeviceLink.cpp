@@ -77,6 +77,7 @@ void DeviceLink::SendBehind(std::function<void(DeviceLink&)> group)
         std::lock_guard lock(m_behindMutex);
         if (m_behindOn && !m_behindQuit) {
             m_behind.push_back(std::move(group));
+            ++m_behindHanded;
             if (!m_behindThread.joinable())
                 m_behindThread = std::thread([this] { BehindLoop(); });
             m_behindChanged.notify_all();
@@ -96,16 +97,19 @@ void DeviceLink::AwaitBehind()
 {
     std::unique_lock lock(m_behindMutex);
     // The link's own thread would wait for itself.
-    if (std::this_thread::get_id() != m_behindThread.get_id())
-        m_behindChanged.wait(lock, [this] { return BehindDoneLocked(); });
+    if (std::this_thread::get_id() == m_behindThread.get_id())
+        return;
+    const std::uint64_t ticket = m_behindHanded;
+    m_behindChanged.wait(lock, [this, ticket] { return BehindSentLocked(ticket); });
 }
 
 bool DeviceLink::AwaitBehindFor(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_behindMutex);
+    const std::uint64_t ticket = m_behindHanded;
     if (std::this_thread::get_id() == m_behindThread.get_id())
-        return BehindDoneLocked();
-    return m_behindChanged.wait_for(lock, limit, [this] { return BehindDoneLocked(); });
+        return BehindSentLocked(ticket);
+    return m_behindChanged.wait_for(lock, limit, [this, ticket] { return BehindSentLocked(ticket); });
 }
 
 bool DeviceLink::BehindIdle() const
@@ -128,8 +132,10 @@ void DeviceLink::BehindLoop()
         m_behindSending = true;
         lock.unlock();
         group(*this);
+        group = nullptr; // what it owns ends with it, before it counts as sent
         lock.lock();
         m_behindSending = false;
+        ++m_behindSent;
         m_behindChanged.notify_all();
     }
 }

@@ -154,8 +154,10 @@ public:
     // Off, the default, a group runs at once on the caller's thread.
     void SetWriteBehind(bool on);
     void SendBehind(std::function<void(DeviceLink&)> group);
-    // Waits until every group handed over so far has been sent; the second
-    // gives up after `limit` and says whether they were.
+    // Waits until every group handed over before the call has been sent (not
+    // the ones handed over meanwhile: groups that keep coming never hold a
+    // command up beyond those ahead of it); the second gives up after `limit`
+    // and says whether they were.
     void AwaitBehind();
     bool AwaitBehindFor(std::chrono::milliseconds limit);
     // No group is waiting or being sent.
@@ -174,6 +176,8 @@ private:
     };
     void BehindLoop();
     bool BehindDoneLocked() const; // under m_behindMutex
+    // Whether every group up to `ticket` (a count of groups handed over) has been sent.
+    bool BehindSentLocked(std::uint64_t ticket) const { return m_behindSent >= ticket; }
 
     struct ReplySlot
     {
@@ -249,6 +253,10 @@ private:
     mutable std::mutex m_behindMutex;
     std::condition_variable m_behindChanged;
     std::deque<std::function<void(DeviceLink&)>> m_behind;
+    // Groups handed over and groups sent since the start, in hand-over order:
+    // a command's ticket is the first count when it arrives.
+    std::uint64_t m_behindHanded = 0;
+    std::uint64_t m_behindSent = 0;
     bool m_behindOn = false;
     bool m_behindSending = false;
     bool m_behindQuit = false;

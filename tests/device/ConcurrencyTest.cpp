@@ -5,8 +5,10 @@
 #include "device/DeviceLink.h"
 #include "device/testing/VirtualKeyboard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -196,6 +198,46 @@ TEST(WriteBehind, CallerGoesOnAndLaterCommandsWaitTheirTurn)
     EXPECT_EQ(Commands(keyboard), (std::vector<std::uint8_t>{kBegin, kWriteParams, kEnd, kReadInfo}));
     const auto params = keyboard.Model().Dump(vkbd::Area{vkbd::AreaKind::Params, 0, -1});
     EXPECT_EQ(params.at(3), 7);
+}
+
+// Groups that keep coming (a slider dragged posts one per step) never hold a
+// command up beyond the groups handed over before it: each group here hands
+// over the next before it writes, so the queue is never empty.
+TEST(WriteBehind, ACommandWaitsOnlyForTheGroupsHandedOverBeforeIt)
+{
+    VirtualKeyboard keyboard;
+    DeviceLink link(keyboard.Functions());
+    link.SetWriteBehind(true);
+    ASSERT_EQ(link.Start(), LINK_OK);
+
+    std::atomic<bool> keepGoing{true};
+    std::atomic<int> sent{0};
+    std::function<void(DeviceLink&)> step = [&](DeviceLink& sender) {
+        if (keepGoing.load())
+            sender.SendBehind(step);
+        const std::array<std::uint8_t, 1> value{static_cast<std::uint8_t>(++sent)};
+        sender.CmdWriteParams(3, value);
+    };
+    link.SendBehind(step);
+    EXPECT_TRUE(tarvelon::testing::WaitFor([&] { return sent.load() >= 3; }));
+
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        DeviceInfo info;
+        EXPECT_EQ(link.CmdReadInfo(info), LINK_OK);
+        done = true;
+    });
+    // Only catches a command that waits for the stream to dry up.
+    EXPECT_TRUE(tarvelon::testing::WaitFor([&] { return done.load(); }, std::chrono::seconds(10)));
+    keepGoing = false;
+    reader.join();
+    link.AwaitBehind();
+
+    // The read went out in the middle of the stream, not after its end.
+    const std::vector<std::uint8_t> codes = Commands(keyboard);
+    const auto read = std::find(codes.begin(), codes.end(), kReadInfo);
+    ASSERT_NE(read, codes.end());
+    EXPECT_NE(std::find(read, codes.end(), kWriteParams), codes.end());
 }
 
 TEST(WriteBehind, OffTheGroupRunsOnTheCallersThread)
