@@ -235,6 +235,9 @@ int DeviceLink::ReadActiveProfile()
 {
     if (const int cached = m_profileCache.load(); cached != -1)
         return cached;
+    // The groups ahead first, then the slot, as SetActiveProfile does: a group
+    // ahead may change the slot itself and must not find it taken.
+    const Barrier barrier(*this);
     std::lock_guard lock(m_profileMutex);
     if (const int cached = m_profileCache.load(); cached != -1)
         return cached;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -238,6 +239,35 @@ TEST(WriteBehind, ACommandWaitsOnlyForTheGroupsHandedOverBeforeIt)
     const auto read = std::find(codes.begin(), codes.end(), kReadInfo);
     ASSERT_NE(read, codes.end());
     EXPECT_NE(std::find(read, codes.end(), kWriteParams), codes.end());
+}
+
+// Reading the slot waits for the groups ahead before it takes the slot, as
+// changing it does: a group ahead that changes the slot must not find the
+// slot held by a command that waits for that very group.
+TEST(WriteBehind, ReadingTheSlotLetsAGroupAheadChangeIt)
+{
+    VirtualKeyboard keyboard;
+    DeviceLink link(keyboard.Functions());
+    link.SetWriteBehind(true);
+    ASSERT_EQ(link.Start(), LINK_OK);
+
+    std::mutex gate;
+    std::unique_lock held(gate);
+    link.SendBehind([&](DeviceLink& sender) {
+        const std::lock_guard wait(gate);
+        sender.SetActiveProfile(2);
+    });
+    std::atomic<int> slot{-2};
+    std::thread reader([&] { slot = link.ReadActiveProfile(); });
+    // Give the reader time to reach the link before the group goes on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    held.unlock();
+    if (!tarvelon::testing::WaitFor([&] { return slot.load() != -2; }, std::chrono::seconds(10))) {
+        ADD_FAILURE() << "the reader and the group wait for each other";
+        std::_Exit(EXIT_FAILURE); // neither can be let go
+    }
+    reader.join();
+    EXPECT_EQ(slot.load(), 2);
 }
 
 TEST(WriteBehind, OffTheGroupRunsOnTheCallersThread)
