@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 #include <tuple>
 
 namespace tarvelon::device {
@@ -98,23 +99,49 @@ int DeviceLink::StreamTransfer(CommandCode code, std::size_t n, std::span<std::u
     return ChunkedTransfer(code, 0, n, readInto, writeFrom);
 }
 
-int DeviceLink::CmdBeginWrite()
+int DeviceLink::CmdBeginWrite(WriteGroup& group)
 {
     const Barrier barrier(*this);
+    group.End();
     // The group's writes go out without another process's between them; the
     // lock stays with this process until the end of the group.
-    if (m_started.load() && m_keyboardLock.BeginGroup(kLockWait) == KeyboardLock::Take::TimedOut)
+    if (m_started.load() && m_keyboardLock.BeginGroup(kLockWait, group) == KeyboardLock::Take::TimedOut)
         return LINK_BUSY;
     return Exchange(CommandCode::BeginWrite, 0, 0, {}, nullptr);
 }
 
-int DeviceLink::CmdEndWrite()
+int DeviceLink::CmdEndWrite(WriteGroup& group)
 {
     const Barrier barrier(*this);
     m_timing.Sleep(kFramePause);
     const int result = Exchange(CommandCode::EndWrite, 0, 0, {}, nullptr);
-    m_keyboardLock.EndGroup();
+    group.End();
     return result;
+}
+
+int DeviceLink::CmdBeginWrite()
+{
+    WriteGroup group;
+    const int result = CmdBeginWrite(group);
+    // Kept even when not begun: each end pairs with its own begin.
+    std::lock_guard lock(m_threadGroupsMutex);
+    m_threadGroups[std::this_thread::get_id()].push_back(std::move(group));
+    return result;
+}
+
+int DeviceLink::CmdEndWrite()
+{
+    WriteGroup group;
+    {
+        std::lock_guard lock(m_threadGroupsMutex);
+        if (const auto mine = m_threadGroups.find(std::this_thread::get_id()); mine != m_threadGroups.end()) {
+            group = std::move(mine->second.back());
+            mine->second.pop_back();
+            if (mine->second.empty())
+                m_threadGroups.erase(mine);
+        }
+    }
+    return CmdEndWrite(group);
 }
 
 int DeviceLink::CmdReadInfo(DeviceInfo& out)

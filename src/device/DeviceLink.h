@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -98,8 +99,18 @@ public:
     // The command set. Each returns LINK_OK, the SendCommand failure, or
     // LINK_STATUS_FF / LINK_STATUS_FE for a refusing reply; multi-report commands
     // stop at the first failure and leave out as far as it was filled.
+    // A write group: the begin and end reports, with the keyboard's lock held
+    // from one to the other for this group (other groups of this process keep
+    // their own; see KeyboardLock::Group).
+    using WriteGroup = KeyboardLock::Group;
+    // A group of the calling thread: CmdEndWrite ends the last one the thread began.
     int CmdBeginWrite();
     int CmdEndWrite(); // pauses 10 ms first
+    // A group whose end may come on another thread (handed over to the
+    // write-behind thread): whoever holds `group` owns it. It ends at
+    // CmdEndWrite(group), or without the end report when destroyed or ended.
+    int CmdBeginWrite(WriteGroup& group);
+    int CmdEndWrite(WriteGroup& group); // pauses 10 ms first
     int CmdReadInfo(DeviceInfo& out);
     int CmdWriteInfo(const DeviceInfo& info);
     // Always copies the 56 payload bytes of the reply, whatever n.
@@ -238,6 +249,10 @@ private:
     std::uint64_t m_seenAtTake = 0;
 
     KeyboardLock m_keyboardLock;
+    // The groups each thread began with CmdBeginWrite(), innermost last; after
+    // the lock, so that they end before it goes.
+    std::mutex m_threadGroupsMutex;
+    std::map<std::thread::id, std::vector<WriteGroup>> m_threadGroups;
 
     // Held across the read-patch-write of the active slot.
     std::mutex m_profileMutex;

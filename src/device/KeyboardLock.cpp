@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tarvelon::device {
 
@@ -209,7 +210,7 @@ void KeyboardLock::Release()
         --m_holds;
     if (m_holds > 0)
         return;
-    if (m_group) {
+    if (!m_groups.empty()) {
         m_groupDeadline = Clock::now() + kGroupIdle;
         m_changed.notify_all();
         return;
@@ -217,34 +218,58 @@ void KeyboardLock::Release()
     GiveUpLocked();
 }
 
-KeyboardLock::Take KeyboardLock::BeginGroup(std::chrono::milliseconds wait)
+KeyboardLock::Group::Group(Group&& other) noexcept
+    : m_lock(std::exchange(other.m_lock, nullptr)), m_id(other.m_id)
+{}
+
+KeyboardLock::Group& KeyboardLock::Group::operator=(Group&& other) noexcept
 {
+    if (this != &other) {
+        End();
+        m_lock = std::exchange(other.m_lock, nullptr);
+        m_id = other.m_id;
+    }
+    return *this;
+}
+
+void KeyboardLock::Group::End()
+{
+    if (KeyboardLock* lock = std::exchange(m_lock, nullptr))
+        lock->EndGroup(m_id);
+}
+
+KeyboardLock::Take KeyboardLock::BeginGroup(std::chrono::milliseconds wait, Group& group)
+{
+    group.End();
     std::unique_lock lock(m_mutex);
     const Take take = TakeLocked(wait, lock);
     if (take == Take::TimedOut)
         return take;
-    m_group = true;
+    const std::uint64_t id = ++m_lastGroup;
+    m_groups.insert(id);
     m_groupDeadline = Clock::now() + kGroupIdle;
     if (!m_expiry.joinable())
         m_expiry = std::thread([this] { ExpireGroups(); });
     m_changed.notify_all();
+    group.m_lock = this;
+    group.m_id = id;
     return take;
 }
 
-void KeyboardLock::EndGroup()
+void KeyboardLock::EndGroup(std::uint64_t id)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_group)
+    // Already let go (Abandon, the idle time): another group's hold is not this one's to end.
+    if (m_groups.erase(id) == 0)
         return;
-    m_group = false;
-    if (m_holds == 0)
+    if (m_groups.empty() && m_holds == 0)
         GiveUpLocked();
 }
 
 void KeyboardLock::Abandon()
 {
     std::lock_guard lock(m_mutex);
-    m_group = false;
+    m_groups.clear();
     if (m_holds == 0)
         GiveUpLocked();
 }
@@ -259,12 +284,12 @@ void KeyboardLock::ExpireGroups()
 {
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
-        if (!m_group) {
+        if (m_groups.empty()) {
             m_changed.wait(lock);
             continue;
         }
         if (m_holds == 0 && Clock::now() >= m_groupDeadline) {
-            m_group = false;
+            m_groups.clear();
             GiveUpLocked();
             continue;
         }

@@ -9,9 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -199,6 +202,33 @@ TEST(WriteBehind, CallerGoesOnAndLaterCommandsWaitTheirTurn)
     EXPECT_EQ(Commands(keyboard), (std::vector<std::uint8_t>{kBegin, kWriteParams, kEnd, kReadInfo}));
     const auto params = keyboard.Model().Dump(vkbd::Area{vkbd::AreaKind::Params, 0, -1});
     EXPECT_EQ(params.at(3), 7);
+}
+
+// Write groups of one link on two threads at once, with another process on
+// the keyboard: one thread's end must not end the other's group.
+TEST(WriteGroups, OneThreadsEndLeavesAnotherThreadsGroupOpen)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("link-groups-" + std::to_string(::getpid()) + ".lock");
+    VirtualKeyboard keyboard;
+    Transport transport = keyboard.Functions();
+    transport.lockFile = file;
+    DeviceLink link(transport);
+    ASSERT_EQ(link.Start(), LINK_OK);
+    KeyboardLock otherProcess(file);
+
+    ASSERT_EQ(link.CmdBeginWrite(), LINK_OK); // this thread's upload
+    std::thread([&] {
+        EXPECT_EQ(link.CmdBeginWrite(), LINK_OK);
+        EXPECT_EQ(link.CmdEndWrite(), LINK_OK);
+    }).join();
+    EXPECT_EQ(otherProcess.Hold(std::chrono::milliseconds(100)), KeyboardLock::Take::TimedOut)
+        << "another process got in while this thread's group was open";
+    EXPECT_EQ(link.CmdEndWrite(), LINK_OK);
+    EXPECT_EQ(otherProcess.Hold(std::chrono::seconds(10)), KeyboardLock::Take::Taken);
+    otherProcess.Release();
+    link.Stop();
+    std::filesystem::remove(file);
 }
 
 // Groups that keep coming (a slider dragged posts one per step) never hold a

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -105,13 +106,14 @@ TEST_F(KeyboardLockTest, AWriteGroupKeepsTheLockUntilItsEnd)
 {
     KeyboardLock writer(m_file);
     KeyboardLock other(m_file);
-    ASSERT_EQ(writer.BeginGroup(kShortWait), Take::Taken);
+    KeyboardLock::Group group;
+    ASSERT_EQ(writer.BeginGroup(kShortWait, group), Take::Taken);
     for (int exchange = 0; exchange < 3; ++exchange) {
         ASSERT_EQ(writer.Hold(kShortWait), Take::Nested);
         writer.Release();
         EXPECT_EQ(other.Hold(kShortWait), Take::TimedOut) << "between the group's exchanges";
     }
-    writer.EndGroup();
+    group.End();
     EXPECT_EQ(other.Hold(kGenerous), Take::Taken);
     other.Release();
 }
@@ -120,10 +122,47 @@ TEST_F(KeyboardLockTest, AGroupLeftOpenLetsGoWhenIdle)
 {
     KeyboardLock writer(m_file);
     KeyboardLock other(m_file);
-    ASSERT_EQ(writer.BeginGroup(kShortWait), Take::Taken);
+    KeyboardLock::Group group;
+    ASSERT_EQ(writer.BeginGroup(kShortWait, group), Take::Taken);
     // No end ever comes: the group stops keeping others out after its idle time.
     EXPECT_EQ(other.Hold(kGenerous), Take::Taken);
     EXPECT_FALSE(writer.HeldByThisProcess());
+    other.Release();
+}
+
+// Groups of one process that overlap (an upload on one thread, a lighting
+// write on another), each ended by its owner, on whatever thread: the lock
+// goes only with the last of them, and an end never ends another's group.
+TEST_F(KeyboardLockTest, EachGroupEndsOnlyItselfAndTheLastEndLetsGo)
+{
+    KeyboardLock writer(m_file);
+    KeyboardLock other(m_file);
+    KeyboardLock::Group upload;
+    KeyboardLock::Group lighting;
+    ASSERT_EQ(writer.BeginGroup(kShortWait, upload), Take::Taken);
+    ASSERT_EQ(writer.BeginGroup(kShortWait, lighting), Take::Nested);
+
+    // Handed over and ended on another thread; ending it twice is nothing more.
+    std::thread([group = std::move(lighting)]() mutable {
+        group.End();
+        group.End();
+    }).join();
+    EXPECT_EQ(other.Hold(kShortWait), Take::TimedOut) << "the upload is still open";
+    upload.End();
+    EXPECT_EQ(other.Hold(kGenerous), Take::Taken);
+    other.Release();
+
+    // A group let go by Abandon ends nothing of the group begun after it.
+    ASSERT_EQ(writer.BeginGroup(kShortWait, upload), Take::Taken);
+    writer.Abandon();
+    KeyboardLock::Group later;
+    ASSERT_EQ(writer.BeginGroup(kShortWait, later), Take::Taken);
+    upload.End();
+    EXPECT_EQ(other.Hold(kShortWait), Take::TimedOut);
+    {
+        const KeyboardLock::Group destroyed = std::move(later);
+    }
+    EXPECT_EQ(other.Hold(kGenerous), Take::Taken) << "a destroyed group ends";
     other.Release();
 }
 
