@@ -143,6 +143,9 @@ private:
     Take TakeLocked(std::chrono::milliseconds wait, std::unique_lock<std::mutex>& lock);
     void GiveUpLocked();
     bool OpenLocked();
+    void CloseLocked();
+    // Whether the open file is still the one the path names.
+    bool SameFileLocked() const;
     Record ReadRecordLocked() const;
     void WriteRecordLocked(const Record& record);
     void ExpireGroups();

@@ -6,8 +6,10 @@
 #include "ChildProcess.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -214,6 +216,52 @@ TEST_F(KeyboardLockTest, AProcessThatStartsAfterwardsDropsNothingFromBefore)
     ASSERT_EQ(later.Hold(kShortWait), Take::Taken);
     later.Release();
     EXPECT_TRUE(told.empty());
+}
+
+// A hand-over record that could not be written (a full runtime folder): the
+// next hold of the same process, with nobody else between, has nothing to drop.
+TEST_F(KeyboardLockTest, ARecordThatCouldNotBeWrittenLeavesNothingToDrop)
+{
+    testing::ChildProcess child = testing::ChildProcess::Fork([&] {
+        KeyboardLock lock(m_file);
+        Report told{0xEE};
+        Report left{4, 0, 0, 1};
+        lock.SetHooks([&](const Report& last) { told = last; }, [&] { return std::optional<Report>(left); });
+        if (lock.Hold(kShortWait) != Take::Taken)
+            return 10;
+        lock.Release(); // writes the record with report 1
+        // From now on no write to a file succeeds.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_FSIZE, &none) != 0)
+            return 11;
+        left = Report{4, 0, 0, 2};
+        if (lock.Hold(kShortWait) != Take::Taken)
+            return 12;
+        lock.Release(); // its record stays as it was
+        if (lock.Hold(kShortWait) != Take::Taken)
+            return 13;
+        lock.Release();
+        return told.empty() ? 0 : 1;
+    });
+    const testing::ExitStatus status = child.Wait();
+    EXPECT_EQ(status.code, 0) << "1: told to drop up to a report of its own";
+}
+
+// The runtime folder cleaned while a process runs: a later process makes a new
+// lock file at the same path, and the first must lock that one, not the old.
+TEST_F(KeyboardLockTest, ALockFileRemovedAndMadeAgainIsTheOneTaken)
+{
+    KeyboardLock first(m_file);
+    ASSERT_EQ(first.Hold(kShortWait), Take::Taken);
+    first.Release();
+    fs::remove(m_file);
+    KeyboardLock second(m_file);
+    ASSERT_EQ(second.Hold(kShortWait), Take::Taken);
+    EXPECT_EQ(first.Hold(kShortWait), Take::TimedOut) << "both held the keyboard at once";
+    second.Release();
+    EXPECT_EQ(first.Hold(kGenerous), Take::Taken);
+    first.Release();
 }
 
 TEST(KeyboardLockFile, NamedAfterTheKeyboardTheLibraryTalksTo)
