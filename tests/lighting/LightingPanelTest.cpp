@@ -5,6 +5,8 @@
 #include "lighting/ColourTables.h"
 #include "session/GridButtons.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace tarvelon::lighting {
