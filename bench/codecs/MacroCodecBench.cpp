@@ -139,6 +139,17 @@ BENCHMARK(BM_LargestSetRecordMemcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullPayloadEncodeDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullPayloadMemcpy)->Unit(benchmark::kMicrosecond);
 
+// Whether a run failed: Google Benchmark 1.8 (Debian 13) replaced error_occurred
+// (1.7, Debian 12) with skipped.
+template <typename R>
+bool RunFailed(const R& run)
+{
+    if constexpr (requires { run.skipped; })
+        return static_cast<bool>(run.skipped);
+    else
+        return run.error_occurred;
+}
+
 // Prints each codec run against its memcpy bound once the runs are done.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -146,7 +157,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+            if (run.run_type == Run::RT_Iteration && !RunFailed(run)) {
                 m_microseconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
             }
         }
