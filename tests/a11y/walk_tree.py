@@ -19,6 +19,10 @@ import time
 import pyatspi
 
 # Roles that say nothing about what a control does.
+# The roles by one name whatever at-spi2-core's wording: 2.46 (Debian 12) says
+# "push button", later ones (Debian 13) say "button" for the same role.
+STABLE_ROLE_NAMES = {pyatspi.ROLE_PUSH_BUTTON: "push button"}
+
 VAGUE_ROLES = {
     pyatspi.ROLE_INVALID,
     pyatspi.ROLE_UNKNOWN,
@@ -63,7 +67,7 @@ def walk(node, window, depth, found):
         return
     entry = {
         "window": window,
-        "role": node.getRoleName(),
+        "role": STABLE_ROLE_NAMES.get(node.getRole(), node.getRoleName()),
         "vague": node.getRole() in VAGUE_ROLES,
         "name": node.name or "",
         "description": node.description or "",
