@@ -3,6 +3,7 @@
 #include "app/TestQueries.h"
 #include "session/KeyboardSession.h"
 #include "ui/main/MainDialog.h"
+#include "ui/main/WindowMessages.h"
 
 #include <QApplication>
 
@@ -12,6 +13,18 @@ namespace {
 
 constexpr int kNamedEventCount = 208;
 constexpr const char* kNamedEventPrefix = "Tarvelon_Event_Main_";
+
+// What other processes may ask of the window, each with its tag: open it (a second
+// start), end the program (/Kill), and read the keyboard again after tarvelonctl
+// changed it. The window's own messages (attach and removal, sliders, the deferred
+// start, the tray) never come from outside: they would act past the keyboard
+// events held back during an upload or under an open box.
+bool FromOutsideAllowed(const platform::WindowMessage& m)
+{
+    return (m.message == ui::UM_OPEN && m.wParam == ui::TAG_OPEN) ||
+           (m.message == ui::UM_KILL && m.wParam == ui::TAG_KILL) ||
+           (m.message == ui::UM_KEYBOARD_CHANGED && m.wParam == ui::TAG_CHNG);
+}
 
 } // namespace
 
@@ -46,7 +59,9 @@ int64_t WindowHost::Receive(const platform::WindowMessage& m)
         return m.wParam == kTestQueryTag ? AnswerTestQuery(m_services.window, m_services.session, m.lParam)
                                          : 0;
     }
-    return m_shutDown ? 0 : m_services.window.Dispatch(m.message, m.wParam, m.lParam);
+    if (m_shutDown || !FromOutsideAllowed(m))
+        return 0;
+    return m_services.window.Dispatch(m.message, m.wParam, m.lParam);
 }
 
 void WindowHost::Shutdown()

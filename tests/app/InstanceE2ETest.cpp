@@ -2,6 +2,7 @@
 // folder independence and first-run provisioning of the user folder.
 #include "ProgramFixture.h"
 #include "platform/IniFile.h"
+#include "ui/main/WindowMessages.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -12,6 +13,7 @@ using namespace tarvelon::testing;
 
 namespace {
 
+namespace ui = tarvelon::ui;
 using InstanceE2E = ProgramFixture;
 
 // Puts a link to target in the folder's place in one step, as someone racing the program would.
@@ -39,6 +41,31 @@ TEST_F(InstanceE2E, SecondStartHandsOverAndKillEndsBoth)
 
     QProcess* killer = Start({"/kill"});
     EXPECT_EQ(Finish(killer), 0);
+    EXPECT_EQ(Finish(first), 0);
+}
+
+TEST_F(InstanceE2E, OtherProcessesReachOnlyTheMessagesMeantForThem)
+{
+    QProcess* first = Start({"/Start"});
+    ASSERT_TRUE(WaitFor([&] { return Listening(first); }));
+    const auto pid = static_cast<uint32_t>(first->processId());
+    // The window's own messages, with the tags it gives them: from another process
+    // each would run past the held keyboard events (an attach that reloads the store,
+    // a removal, lighting writes, a second deferred start, a tray click).
+    const tarvelon::platform::WindowMessage internal[] = {
+        {ui::UM_PROFILE, ui::TAG_PROF, 0}, {ui::UM_DETACHED, 0, 0},        {ui::UM_SLIDER, 0, 50},
+        {ui::UM_INIT, ui::TAG_INIT, 0},    {ui::UM_BANK, ui::TAG_DEL, 0},  {ui::UM_LANGUAGE, ui::TAG_LANG, 0},
+        {ui::UM_TRAY, 140, 0x0203},        {ui::UM_OPEN, ui::TAG_KILL, 0},
+    };
+    for (const auto& message : internal) {
+        EXPECT_EQ(tarvelon::platform::SendToProcessWindow(pid, message), std::optional<int64_t>(0))
+            << "message 0x" << std::hex << message.message << " was taken";
+    }
+    // What a second start and tarvelonctl send still arrives.
+    EXPECT_EQ(tarvelon::platform::SendToProcessWindow(
+                  pid, tarvelon::platform::WindowMessage{ui::UM_KEYBOARD_CHANGED, ui::TAG_CHNG, 0}),
+              std::optional<int64_t>(1));
+    EXPECT_EQ(Finish(Start({"/kill"})), 0);
     EXPECT_EQ(Finish(first), 0);
 }
 
