@@ -72,10 +72,15 @@ mapfile -t keyboard < <(nodes_of_product 672E)
 with=$(udevadm info --query=property "${keyboard[0]}" | grep '^CURRENT_TAGS=')
 rules=/usr/lib/udev/rules.d/70-nivora-x1.rules
 mv "$rules" "$TK_WORK/"
-without=$(udevadm test "/sys/class/hidraw/$(basename "${keyboard[0]}")" 2>/dev/null | grep '^CURRENT_TAGS=')
+# udev 252 prints the properties at the start of the line, later ones indented
+# under "Properties:"; TAGS there keeps every tag the device ever had, CURRENT_TAGS
+# is this event's. Whatever udevadm prints, the rule goes back in place.
+without=$(udevadm test "/sys/class/hidraw/$(basename "${keyboard[0]}")" 2>/dev/null |
+    sed -n 's/^[[:space:]]*\(CURRENT_TAGS=\)/\1/p' || true)
 mv "$TK_WORK/70-nivora-x1.rules" "$rules"
 echo "${keyboard[0]}: with the rule $with, in udevadm test without it $without"
-[[ "$with" == *:uaccess:* && "$without" != *:uaccess:* ]] || fail "the uaccess tag does not come from the rule"
+[[ "$with" == *:uaccess:* && -n "$without" && "$without" != *:uaccess:* ]] ||
+    fail "the uaccess tag does not come from the rule"
 
 for node in $(nodes_of_product 6720); do
     ! grep -q '^TAGS=.*:uaccess:' <<<"$(udevadm info --query=property "$node")" ||
