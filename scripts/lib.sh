@@ -21,7 +21,7 @@ TARVELON_DEMO_PACKAGES=(
 TARVELON_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
-    openbox x11-apps
+    openbox x11-apps x11-utils
     # The accessibility bus and a client of it, for the screen reader test (tests/a11y).
     at-spi2-core python3-pyatspi
     desktop-file-utils appstream lintian
