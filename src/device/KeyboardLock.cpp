@@ -10,10 +10,8 @@
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-#include <utility>
 
 namespace tarvelon::device {
 
@@ -103,22 +101,6 @@ void KeyboardLock::SetHooks(TakenHook taken, ReleasingHook releasing)
     m_releasing = std::move(releasing);
 }
 
-bool KeyboardLock::SameFileLocked() const
-{
-    struct stat held
-    {};
-    struct stat named
-    {};
-    return ::fstat(m_fd, &held) == 0 && ::stat(m_file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
-}
-
-void KeyboardLock::CloseLocked()
-{
-    ::close(m_fd); // gives its lock up
-    m_fd = -1;
-}
-
 bool KeyboardLock::OpenLocked()
 {
     if (m_fd >= 0)
@@ -138,34 +120,22 @@ KeyboardLock::Take KeyboardLock::TakeLocked(std::chrono::milliseconds wait,
         return Take::TimedOut;
     if (m_locked)
         return Take::Nested;
-    bool taken = false;
-    for (;;) {
-        if (!OpenLocked()) {
-            // No lock file: the process keeps its own exchanges apart, nothing more.
-            m_locked = true;
-            return Take::Taken;
-        }
-        const int fd = m_fd;
-        m_taking = true;
-        lock.unlock();
-        taken = TryFlock(fd);
-        auto nap = std::chrono::duration_cast<std::chrono::microseconds>(kFirstNap);
-        while (!taken && Clock::now() < deadline) {
-            std::this_thread::sleep_for(nap);
-            nap = std::min<std::chrono::microseconds>(nap * 2, kLongestNap);
-            taken = TryFlock(fd);
-        }
-        lock.lock();
-        m_taking = false;
-        // The runtime folder may have been cleaned since the file was opened: a
-        // lock on a file no longer at the path keeps nobody out. Take the path's.
-        if (!taken || SameFileLocked())
-            break;
-        CloseLocked();
-        taken = false;
-        if (Clock::now() >= deadline)
-            break;
+    if (!OpenLocked()) {
+        // No lock file: the process keeps its own exchanges apart, nothing more.
+        m_locked = true;
+        return Take::Taken;
     }
+    m_taking = true;
+    lock.unlock();
+    bool taken = TryFlock(m_fd);
+    auto nap = std::chrono::duration_cast<std::chrono::microseconds>(kFirstNap);
+    while (!taken && Clock::now() < deadline) {
+        std::this_thread::sleep_for(nap);
+        nap = std::min<std::chrono::microseconds>(nap * 2, kLongestNap);
+        taken = TryFlock(m_fd);
+    }
+    lock.lock();
+    m_taking = false;
     m_locked = taken;
     m_changed.notify_all();
     if (!taken)
@@ -193,10 +163,7 @@ void KeyboardLock::GiveUpLocked()
         last = m_releasing();
     if (last) {
         WriteRecordLocked({m_holdsAtTake + 1, MonotonicNs(), *last});
-        // What the record says now, whether or not the write took (a full
-        // runtime folder): the next hold must find it unchanged when nobody
-        // else held the lock, or it waits for a report that never comes.
-        m_seenHolds = ReadRecordLocked().holds;
+        m_seenHolds = m_holdsAtTake + 1;
     } else {
         m_seenHolds = m_holdsAtTake;
     }
@@ -207,11 +174,7 @@ void KeyboardLock::GiveUpLocked()
 std::optional<KeyboardLock::Handover> KeyboardLock::Synchronise(std::chrono::milliseconds wait)
 {
     std::unique_lock lock(m_mutex);
-    if (m_locked)
-        return std::nullopt;
-    if (m_fd >= 0 && !SameFileLocked())
-        CloseLocked(); // the path names another file now: that one is the keyboard's
-    if (!OpenLocked())
+    if (m_locked || !OpenLocked())
         return std::nullopt;
     const auto deadline = Clock::now() + wait;
     bool taken = TryFlock(m_fd);
@@ -246,7 +209,7 @@ void KeyboardLock::Release()
         --m_holds;
     if (m_holds > 0)
         return;
-    if (!m_groups.empty()) {
+    if (m_group) {
         m_groupDeadline = Clock::now() + kGroupIdle;
         m_changed.notify_all();
         return;
@@ -254,58 +217,34 @@ void KeyboardLock::Release()
     GiveUpLocked();
 }
 
-KeyboardLock::Group::Group(Group&& other) noexcept
-    : m_lock(std::exchange(other.m_lock, nullptr)), m_id(other.m_id)
-{}
-
-KeyboardLock::Group& KeyboardLock::Group::operator=(Group&& other) noexcept
+KeyboardLock::Take KeyboardLock::BeginGroup(std::chrono::milliseconds wait)
 {
-    if (this != &other) {
-        End();
-        m_lock = std::exchange(other.m_lock, nullptr);
-        m_id = other.m_id;
-    }
-    return *this;
-}
-
-void KeyboardLock::Group::End()
-{
-    if (KeyboardLock* lock = std::exchange(m_lock, nullptr))
-        lock->EndGroup(m_id);
-}
-
-KeyboardLock::Take KeyboardLock::BeginGroup(std::chrono::milliseconds wait, Group& group)
-{
-    group.End();
     std::unique_lock lock(m_mutex);
     const Take take = TakeLocked(wait, lock);
     if (take == Take::TimedOut)
         return take;
-    const std::uint64_t id = ++m_lastGroup;
-    m_groups.insert(id);
+    m_group = true;
     m_groupDeadline = Clock::now() + kGroupIdle;
     if (!m_expiry.joinable())
         m_expiry = std::thread([this] { ExpireGroups(); });
     m_changed.notify_all();
-    group.m_lock = this;
-    group.m_id = id;
     return take;
 }
 
-void KeyboardLock::EndGroup(std::uint64_t id)
+void KeyboardLock::EndGroup()
 {
     std::lock_guard lock(m_mutex);
-    // Already let go (Abandon, the idle time): another group's hold is not this one's to end.
-    if (m_groups.erase(id) == 0)
+    if (!m_group)
         return;
-    if (m_groups.empty() && m_holds == 0)
+    m_group = false;
+    if (m_holds == 0)
         GiveUpLocked();
 }
 
 void KeyboardLock::Abandon()
 {
     std::lock_guard lock(m_mutex);
-    m_groups.clear();
+    m_group = false;
     if (m_holds == 0)
         GiveUpLocked();
 }
@@ -320,12 +259,12 @@ void KeyboardLock::ExpireGroups()
 {
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
-        if (m_groups.empty()) {
+        if (!m_group) {
             m_changed.wait(lock);
             continue;
         }
         if (m_holds == 0 && Clock::now() >= m_groupDeadline) {
-            m_groups.clear();
+            m_group = false;
             GiveUpLocked();
             continue;
         }

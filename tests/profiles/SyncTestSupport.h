@@ -26,9 +26,7 @@ inline testing::FakeTexts TableTexts()
 }
 
 // Passes commands to another port, failing the ones named in `failing`
-// ("readInfo", "readKeyMap", "readMacros", "activeSlot"; refused without
-// reaching the keyboard: "beginWrite", "writeMacros", "endWrite" and
-// "writeKeyMap<block>"), and counts writes.
+// ("readInfo", "readKeyMap", "readMacros", "activeSlot"), and counts writes.
 class FaultyPort : public KeyboardPort
 {
 public:
