@@ -82,6 +82,12 @@ protected:
                              ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR"))
                              : std::nullopt;
         ::setenv("XDG_RUNTIME_DIR", (m_root / "runtime").c_str(), 1);
+        // Without a bus address libdbus autolaunches one through the X display,
+        // which can hang the program's first bus call when several tests start
+        // at once: every program test gets a session bus of its own instead.
+        if (fs::exists("/usr/bin/dbus-daemon")) {
+            ASSERT_TRUE(StartSessionBus());
+        }
     }
 
     void TearDown() override
@@ -125,6 +131,8 @@ protected:
     bool StartSessionBus()
     {
         const fs::path socket = m_root / "runtime" / "bus";
+        if (m_env.contains("DBUS_SESSION_BUS_ADDRESS") && fs::exists(socket))
+            return true; // started already
         Launch("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nosyslog",
                                         QString::fromStdString("--address=unix:path=" + socket.string())});
         m_env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString("unix:path=" + socket.string()));
