@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 #include <tuple>
 
 namespace tarvelon::device {
@@ -47,6 +48,9 @@ int DeviceLink::Exchange(CommandCode code, std::uint8_t length, std::uint16_t ad
     const int result = SendCommand(request.bytes, answer.bytes, received);
     if (result != LINK_OK)
         return result;
+    // Every byte of a reply means something: a short one is no answer.
+    if (received != answer.bytes.size())
+        return LINK_NO_REPLY;
     if (answer.Status() == kStatusFF)
         return LINK_STATUS_FF;
     if (answer.Status() == kStatusFE)
@@ -95,23 +99,49 @@ int DeviceLink::StreamTransfer(CommandCode code, std::size_t n, std::span<std::u
     return ChunkedTransfer(code, 0, n, readInto, writeFrom);
 }
 
-int DeviceLink::CmdBeginWrite()
+int DeviceLink::CmdBeginWrite(WriteGroup& group)
 {
     const Barrier barrier(*this);
+    group.End();
     // The group's writes go out without another process's between them; the
     // lock stays with this process until the end of the group.
-    if (m_started.load() && m_keyboardLock.BeginGroup(kLockWait) == KeyboardLock::Take::TimedOut)
+    if (m_started.load() && m_keyboardLock.BeginGroup(kLockWait, group) == KeyboardLock::Take::TimedOut)
         return LINK_BUSY;
     return Exchange(CommandCode::BeginWrite, 0, 0, {}, nullptr);
 }
 
-int DeviceLink::CmdEndWrite()
+int DeviceLink::CmdEndWrite(WriteGroup& group)
 {
     const Barrier barrier(*this);
     m_timing.Sleep(kFramePause);
     const int result = Exchange(CommandCode::EndWrite, 0, 0, {}, nullptr);
-    m_keyboardLock.EndGroup();
+    group.End();
     return result;
+}
+
+int DeviceLink::CmdBeginWrite()
+{
+    WriteGroup group;
+    const int result = CmdBeginWrite(group);
+    // Kept even when not begun: each end pairs with its own begin.
+    std::lock_guard lock(m_threadGroupsMutex);
+    m_threadGroups[std::this_thread::get_id()].push_back(std::move(group));
+    return result;
+}
+
+int DeviceLink::CmdEndWrite()
+{
+    WriteGroup group;
+    {
+        std::lock_guard lock(m_threadGroupsMutex);
+        if (const auto mine = m_threadGroups.find(std::this_thread::get_id()); mine != m_threadGroups.end()) {
+            group = std::move(mine->second.back());
+            mine->second.pop_back();
+            if (mine->second.empty())
+                m_threadGroups.erase(mine);
+        }
+    }
+    return CmdEndWrite(group);
 }
 
 int DeviceLink::CmdReadInfo(DeviceInfo& out)
@@ -232,6 +262,9 @@ int DeviceLink::ReadActiveProfile()
 {
     if (const int cached = m_profileCache.load(); cached != -1)
         return cached;
+    // The groups ahead first, then the slot, as SetActiveProfile does: a group
+    // ahead may change the slot itself and must not find it taken.
+    const Barrier barrier(*this);
     std::lock_guard lock(m_profileMutex);
     if (const int cached = m_profileCache.load(); cached != -1)
         return cached;

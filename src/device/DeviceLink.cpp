@@ -34,6 +34,18 @@ bool IsRefusal(std::uint8_t status)
     return status == kStatusFF || status == kStatusFE;
 }
 
+// A whole report whose checksum holds and that echoes the request's command
+// code, length and address.
+bool AnswersRequest(std::span<const std::uint8_t> report, std::span<const std::uint8_t, 4> identity)
+{
+    if (report.size() != kReportSize)
+        return false;
+    CommandReport reply;
+    std::copy(report.begin(), report.end(), reply.bytes.begin());
+    return reply.ChecksumValid() &&
+           std::equal(identity.begin(), identity.end(), reply.bytes.begin() + kPosCommand);
+}
+
 // How deep this thread is inside link commands: only the outermost one waits
 // for the groups handed over, never one inside a transfer that holds the link.
 thread_local int t_commandDepth = 0;
@@ -65,6 +77,7 @@ void DeviceLink::SendBehind(std::function<void(DeviceLink&)> group)
         std::lock_guard lock(m_behindMutex);
         if (m_behindOn && !m_behindQuit) {
             m_behind.push_back(std::move(group));
+            ++m_behindHanded;
             if (!m_behindThread.joinable())
                 m_behindThread = std::thread([this] { BehindLoop(); });
             m_behindChanged.notify_all();
@@ -84,16 +97,19 @@ void DeviceLink::AwaitBehind()
 {
     std::unique_lock lock(m_behindMutex);
     // The link's own thread would wait for itself.
-    if (std::this_thread::get_id() != m_behindThread.get_id())
-        m_behindChanged.wait(lock, [this] { return BehindDoneLocked(); });
+    if (std::this_thread::get_id() == m_behindThread.get_id())
+        return;
+    const std::uint64_t ticket = m_behindHanded;
+    m_behindChanged.wait(lock, [this, ticket] { return BehindSentLocked(ticket); });
 }
 
 bool DeviceLink::AwaitBehindFor(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_behindMutex);
+    const std::uint64_t ticket = m_behindHanded;
     if (std::this_thread::get_id() == m_behindThread.get_id())
-        return BehindDoneLocked();
-    return m_behindChanged.wait_for(lock, limit, [this] { return BehindDoneLocked(); });
+        return BehindSentLocked(ticket);
+    return m_behindChanged.wait_for(lock, limit, [this, ticket] { return BehindSentLocked(ticket); });
 }
 
 bool DeviceLink::BehindIdle() const
@@ -116,8 +132,10 @@ void DeviceLink::BehindLoop()
         m_behindSending = true;
         lock.unlock();
         group(*this);
+        group = nullptr; // what it owns ends with it, before it counts as sent
         lock.lock();
         m_behindSending = false;
+        ++m_behindSent;
         m_behindChanged.notify_all();
     }
 }
@@ -283,7 +301,7 @@ int DeviceLink::SendCommandLocked(std::span<const std::uint8_t> request, std::sp
             m_slot.buffer = reply.data();
             m_slot.capacity = reply.size();
             m_slot.count = 0;
-            m_slot.command = report[kPosCommand];
+            std::copy_n(report.begin() + kPosCommand, m_slot.identity.size(), m_slot.identity.begin());
             m_slot.status = 0;
             m_slot.replied = false;
             m_replyEvent.Reset();
@@ -375,9 +393,11 @@ void DeviceLink::TakeReply(const BridgeRequest& request)
             m_slot.skipUntil.clear();
         return;
     }
-    // Dropped: nobody waits, this attempt already has its reply, or it answers an
-    // earlier request (a late reply can still be queued on the interface).
-    if (!m_slot.awaitingReply || m_slot.replied || request.data[kPosCommand] != m_slot.command)
+    // Dropped: nobody waits, this attempt already has its reply, or it is not a
+    // reply to this request: a late reply to an earlier one (still queued on the
+    // interface after its attempt timed out) carries another command, length or
+    // address, and a damaged or short report cannot say whose it is.
+    if (!m_slot.awaitingReply || m_slot.replied || !AnswersRequest(m_lastSeen, m_slot.identity))
         return;
     const std::size_t count = std::min<std::size_t>(request.length, m_slot.capacity);
     if (count > 0)

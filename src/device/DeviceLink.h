@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -76,7 +77,9 @@ public:
     // padded); up to three attempts of 1000 ms each. LINK_OK (received = bytes
     // copied into reply, at most reply.size(); the reply's status is not judged
     // beyond retrying on FF/FE), LINK_NO_DEVICE, LINK_WRITE_FAILED or LINK_NO_REPLY
-    // (received = 0). Only a reply carrying the request's command code counts.
+    // (received = 0). Only a whole report with a valid checksum that carries the
+    // request's command code, length and address counts as its reply: a late
+    // reply to an earlier request (or an earlier attempt at another address) is dropped.
     // A link that is not started gives LINK_NO_DEVICE without writing;
     // LINK_BUSY, without writing, when another process kept the keyboard for
     // longer than kLockWait.
@@ -96,8 +99,18 @@ public:
     // The command set. Each returns LINK_OK, the SendCommand failure, or
     // LINK_STATUS_FF / LINK_STATUS_FE for a refusing reply; multi-report commands
     // stop at the first failure and leave out as far as it was filled.
+    // A write group: the begin and end reports, with the keyboard's lock held
+    // from one to the other for this group (other groups of this process keep
+    // their own; see KeyboardLock::Group).
+    using WriteGroup = KeyboardLock::Group;
+    // A group of the calling thread: CmdEndWrite ends the last one the thread began.
     int CmdBeginWrite();
     int CmdEndWrite(); // pauses 10 ms first
+    // A group whose end may come on another thread (handed over to the
+    // write-behind thread): whoever holds `group` owns it. It ends at
+    // CmdEndWrite(group), or without the end report when destroyed or ended.
+    int CmdBeginWrite(WriteGroup& group);
+    int CmdEndWrite(WriteGroup& group); // pauses 10 ms first
     int CmdReadInfo(DeviceInfo& out);
     int CmdWriteInfo(const DeviceInfo& info);
     // Always copies the 56 payload bytes of the reply, whatever n.
@@ -152,8 +165,10 @@ public:
     // Off, the default, a group runs at once on the caller's thread.
     void SetWriteBehind(bool on);
     void SendBehind(std::function<void(DeviceLink&)> group);
-    // Waits until every group handed over so far has been sent; the second
-    // gives up after `limit` and says whether they were.
+    // Waits until every group handed over before the call has been sent (not
+    // the ones handed over meanwhile: groups that keep coming never hold a
+    // command up beyond those ahead of it); the second gives up after `limit`
+    // and says whether they were.
     void AwaitBehind();
     bool AwaitBehindFor(std::chrono::milliseconds limit);
     // No group is waiting or being sent.
@@ -172,14 +187,17 @@ private:
     };
     void BehindLoop();
     bool BehindDoneLocked() const; // under m_behindMutex
+    // Whether every group up to `ticket` (a count of groups handed over) has been sent.
+    bool BehindSentLocked(std::uint64_t ticket) const { return m_behindSent >= ticket; }
 
     struct ReplySlot
     {
         std::uint8_t* buffer = nullptr;
         std::size_t capacity = 0;
         std::size_t count = 0;
-        std::uint8_t command = 0; // the code a reply must carry
-        std::uint8_t status = 0;  // status byte of the accepted reply
+        // Command code, length and address: the keyboard echoes them in its reply.
+        std::array<std::uint8_t, 4> identity{};
+        std::uint8_t status = 0; // status byte of the accepted reply
         bool awaitingReply = false;
         bool replied = false; // one reply per attempt; later ones are dropped
         // After taking the keyboard from another process: its reports still on
@@ -231,6 +249,10 @@ private:
     std::uint64_t m_seenAtTake = 0;
 
     KeyboardLock m_keyboardLock;
+    // The groups each thread began with CmdBeginWrite(), innermost last; after
+    // the lock, so that they end before it goes.
+    std::mutex m_threadGroupsMutex;
+    std::map<std::thread::id, std::vector<WriteGroup>> m_threadGroups;
 
     // Held across the read-patch-write of the active slot.
     std::mutex m_profileMutex;
@@ -246,6 +268,10 @@ private:
     mutable std::mutex m_behindMutex;
     std::condition_variable m_behindChanged;
     std::deque<std::function<void(DeviceLink&)>> m_behind;
+    // Groups handed over and groups sent since the start, in hand-over order:
+    // a command's ticket is the first count when it arrives.
+    std::uint64_t m_behindHanded = 0;
+    std::uint64_t m_behindSent = 0;
     bool m_behindOn = false;
     bool m_behindSending = false;
     bool m_behindQuit = false;

@@ -10,8 +10,10 @@
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tarvelon::device {
 
@@ -101,6 +103,22 @@ void KeyboardLock::SetHooks(TakenHook taken, ReleasingHook releasing)
     m_releasing = std::move(releasing);
 }
 
+bool KeyboardLock::SameFileLocked() const
+{
+    struct stat held
+    {};
+    struct stat named
+    {};
+    return ::fstat(m_fd, &held) == 0 && ::stat(m_file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+void KeyboardLock::CloseLocked()
+{
+    ::close(m_fd); // gives its lock up
+    m_fd = -1;
+}
+
 bool KeyboardLock::OpenLocked()
 {
     if (m_fd >= 0)
@@ -120,22 +138,34 @@ KeyboardLock::Take KeyboardLock::TakeLocked(std::chrono::milliseconds wait,
         return Take::TimedOut;
     if (m_locked)
         return Take::Nested;
-    if (!OpenLocked()) {
-        // No lock file: the process keeps its own exchanges apart, nothing more.
-        m_locked = true;
-        return Take::Taken;
+    bool taken = false;
+    for (;;) {
+        if (!OpenLocked()) {
+            // No lock file: the process keeps its own exchanges apart, nothing more.
+            m_locked = true;
+            return Take::Taken;
+        }
+        const int fd = m_fd;
+        m_taking = true;
+        lock.unlock();
+        taken = TryFlock(fd);
+        auto nap = std::chrono::duration_cast<std::chrono::microseconds>(kFirstNap);
+        while (!taken && Clock::now() < deadline) {
+            std::this_thread::sleep_for(nap);
+            nap = std::min<std::chrono::microseconds>(nap * 2, kLongestNap);
+            taken = TryFlock(fd);
+        }
+        lock.lock();
+        m_taking = false;
+        // The runtime folder may have been cleaned since the file was opened: a
+        // lock on a file no longer at the path keeps nobody out. Take the path's.
+        if (!taken || SameFileLocked())
+            break;
+        CloseLocked();
+        taken = false;
+        if (Clock::now() >= deadline)
+            break;
     }
-    m_taking = true;
-    lock.unlock();
-    bool taken = TryFlock(m_fd);
-    auto nap = std::chrono::duration_cast<std::chrono::microseconds>(kFirstNap);
-    while (!taken && Clock::now() < deadline) {
-        std::this_thread::sleep_for(nap);
-        nap = std::min<std::chrono::microseconds>(nap * 2, kLongestNap);
-        taken = TryFlock(m_fd);
-    }
-    lock.lock();
-    m_taking = false;
     m_locked = taken;
     m_changed.notify_all();
     if (!taken)
@@ -163,7 +193,10 @@ void KeyboardLock::GiveUpLocked()
         last = m_releasing();
     if (last) {
         WriteRecordLocked({m_holdsAtTake + 1, MonotonicNs(), *last});
-        m_seenHolds = m_holdsAtTake + 1;
+        // What the record says now, whether or not the write took (a full
+        // runtime folder): the next hold must find it unchanged when nobody
+        // else held the lock, or it waits for a report that never comes.
+        m_seenHolds = ReadRecordLocked().holds;
     } else {
         m_seenHolds = m_holdsAtTake;
     }
@@ -174,7 +207,11 @@ void KeyboardLock::GiveUpLocked()
 std::optional<KeyboardLock::Handover> KeyboardLock::Synchronise(std::chrono::milliseconds wait)
 {
     std::unique_lock lock(m_mutex);
-    if (m_locked || !OpenLocked())
+    if (m_locked)
+        return std::nullopt;
+    if (m_fd >= 0 && !SameFileLocked())
+        CloseLocked(); // the path names another file now: that one is the keyboard's
+    if (!OpenLocked())
         return std::nullopt;
     const auto deadline = Clock::now() + wait;
     bool taken = TryFlock(m_fd);
@@ -209,7 +246,7 @@ void KeyboardLock::Release()
         --m_holds;
     if (m_holds > 0)
         return;
-    if (m_group) {
+    if (!m_groups.empty()) {
         m_groupDeadline = Clock::now() + kGroupIdle;
         m_changed.notify_all();
         return;
@@ -217,34 +254,58 @@ void KeyboardLock::Release()
     GiveUpLocked();
 }
 
-KeyboardLock::Take KeyboardLock::BeginGroup(std::chrono::milliseconds wait)
+KeyboardLock::Group::Group(Group&& other) noexcept
+    : m_lock(std::exchange(other.m_lock, nullptr)), m_id(other.m_id)
+{}
+
+KeyboardLock::Group& KeyboardLock::Group::operator=(Group&& other) noexcept
 {
+    if (this != &other) {
+        End();
+        m_lock = std::exchange(other.m_lock, nullptr);
+        m_id = other.m_id;
+    }
+    return *this;
+}
+
+void KeyboardLock::Group::End()
+{
+    if (KeyboardLock* lock = std::exchange(m_lock, nullptr))
+        lock->EndGroup(m_id);
+}
+
+KeyboardLock::Take KeyboardLock::BeginGroup(std::chrono::milliseconds wait, Group& group)
+{
+    group.End();
     std::unique_lock lock(m_mutex);
     const Take take = TakeLocked(wait, lock);
     if (take == Take::TimedOut)
         return take;
-    m_group = true;
+    const std::uint64_t id = ++m_lastGroup;
+    m_groups.insert(id);
     m_groupDeadline = Clock::now() + kGroupIdle;
     if (!m_expiry.joinable())
         m_expiry = std::thread([this] { ExpireGroups(); });
     m_changed.notify_all();
+    group.m_lock = this;
+    group.m_id = id;
     return take;
 }
 
-void KeyboardLock::EndGroup()
+void KeyboardLock::EndGroup(std::uint64_t id)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_group)
+    // Already let go (Abandon, the idle time): another group's hold is not this one's to end.
+    if (m_groups.erase(id) == 0)
         return;
-    m_group = false;
-    if (m_holds == 0)
+    if (m_groups.empty() && m_holds == 0)
         GiveUpLocked();
 }
 
 void KeyboardLock::Abandon()
 {
     std::lock_guard lock(m_mutex);
-    m_group = false;
+    m_groups.clear();
     if (m_holds == 0)
         GiveUpLocked();
 }
@@ -259,12 +320,12 @@ void KeyboardLock::ExpireGroups()
 {
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
-        if (!m_group) {
+        if (m_groups.empty()) {
             m_changed.wait(lock);
             continue;
         }
         if (m_holds == 0 && Clock::now() >= m_groupDeadline) {
-            m_group = false;
+            m_groups.clear();
             GiveUpLocked();
             continue;
         }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -77,11 +78,34 @@ public:
     // waiting at most `wait`. Every Taken or Nested hold is ended by Release.
     Take Hold(std::chrono::milliseconds wait);
     void Release();
-    // A write group's hold: from its begin until EndGroup, or until it has been
-    // kGroupIdle without a hold. A group already open is kept (Nested).
-    Take BeginGroup(std::chrono::milliseconds wait);
-    void EndGroup();
-    // Ends an open group and gives the file lock up when no hold remains.
+    // One write group's hold, owned by whoever began the group: it ends when
+    // ended or destroyed, on any thread. Several groups may be open at once
+    // (an upload on one thread, a lighting write on another); the file lock
+    // stays until the last of them ends, or until all have been kGroupIdle
+    // without a hold (a group whose end never comes).
+    class Group
+    {
+    public:
+        Group() = default;
+        ~Group() { End(); }
+        Group(Group&& other) noexcept;
+        Group& operator=(Group&& other) noexcept;
+        Group(const Group&) = delete;
+        Group& operator=(const Group&) = delete;
+        // Ends the group; nothing when it is not open (never begun, ended, or
+        // let go by Abandon or the idle time).
+        void End();
+        bool Begun() const { return m_lock != nullptr; }
+
+    private:
+        friend class KeyboardLock;
+        KeyboardLock* m_lock = nullptr;
+        std::uint64_t m_id = 0;
+    };
+    // Begins a group into `group` (ending the one it held first), waiting at
+    // most `wait` for the file lock; on TimedOut `group` is left not begun.
+    Take BeginGroup(std::chrono::milliseconds wait, Group& group);
+    // Ends every open group and gives the file lock up when no hold remains.
     void Abandon();
 
     // Whether this process holds the file lock now (tests).
@@ -119,9 +143,13 @@ private:
     Take TakeLocked(std::chrono::milliseconds wait, std::unique_lock<std::mutex>& lock);
     void GiveUpLocked();
     bool OpenLocked();
+    void CloseLocked();
+    // Whether the open file is still the one the path names.
+    bool SameFileLocked() const;
     Record ReadRecordLocked() const;
     void WriteRecordLocked(const Record& record);
     void ExpireGroups();
+    void EndGroup(std::uint64_t id);
 
     std::filesystem::path m_file;
     TakenHook m_taken;
@@ -133,7 +161,8 @@ private:
     bool m_locked = false;
     bool m_taking = false; // a thread waits for the file lock
     int m_holds = 0;
-    bool m_group = false;
+    std::set<std::uint64_t> m_groups; // the open ones
+    std::uint64_t m_lastGroup = 0;
     std::chrono::steady_clock::time_point m_groupDeadline{};
     std::uint64_t m_seenHolds = 0; // the record's count when this process last held or read it
     bool m_synchronised = false;

@@ -3,6 +3,7 @@
 #include "device/DeviceLink.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -53,7 +54,9 @@ bool ReadLightingRecords(device::DeviceLink& link, LightingRead& out)
     if (link.CmdReadInfo(info) != device::LINK_OK)
         return false;
     out.modes = info.ModeList();
-    link.CmdBeginWrite();
+    // The group ends on the write-behind thread: it owns it from here.
+    auto group = std::make_shared<device::DeviceLink::WriteGroup>();
+    link.CmdBeginWrite(*group);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         std::array<uint8_t, device::kPayloadSize> reply{};
         // A failed read keeps the record as it was: the panel shows what it knew.
@@ -62,7 +65,7 @@ bool ReadLightingRecords(device::DeviceLink& link, LightingRead& out)
             std::copy_n(reply.begin(), kRecordSize, out.records[static_cast<std::size_t>(slot)].begin());
     }
     // The records are in; the end of the group and its pause need not be waited for.
-    link.SendBehind([](device::DeviceLink& sender) { sender.CmdEndWrite(); });
+    link.SendBehind([group](device::DeviceLink& sender) { sender.CmdEndWrite(*group); });
     return true;
 }
 

@@ -182,14 +182,15 @@ UploadOutcome Upload(const ProfileServices& services, UploadScope scope)
             keys::EncodeKeyMap(BlockOf(*applied.Image(), slot), services.defaultKeyMap, macroIds));
     }
 
-    services.keyboard.CmdBeginWrite();
-    services.keyboard.CmdWriteMacros(*payload);
-    int last = device::LINK_NO_DEVICE;
+    // Every write counts: a keyboard left with old macros and new key maps, or
+    // one slot of three, has not taken the upload, and the edits stay owed.
+    bool allWritten = services.keyboard.CmdBeginWrite() == device::LINK_OK;
+    allWritten = services.keyboard.CmdWriteMacros(*payload) == device::LINK_OK && allWritten;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        last = services.keyboard.CmdWriteKeyMap(slots[i], keyMaps[i]);
+        allWritten = services.keyboard.CmdWriteKeyMap(slots[i], keyMaps[i]) == device::LINK_OK && allWritten;
     }
-    services.keyboard.CmdEndWrite();
-    if (last != device::LINK_OK) {
+    allWritten = services.keyboard.CmdEndWrite() == device::LINK_OK && allWritten;
+    if (!allWritten) {
         return UploadOutcome::NotReached;
     }
     return withNames ? UploadOutcome::Done : UploadOutcome::SpaceTight;

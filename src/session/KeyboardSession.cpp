@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <thread>
 
 #include <QEventLoop>
@@ -653,8 +654,11 @@ void KeyboardSession::OnAttached()
     }
     m_lighting.ReadLighting(m_selectedSlot);
     // An attach opens a write group before the user light mode names are read.
+    // No end report follows; the attach owns the group's hold of the keyboard
+    // and lets it go when it is over (here or, if later, once the begin is sent).
+    const auto attachGroup = std::make_shared<device::DeviceLink::WriteGroup>();
     if (m_link)
-        m_link->SendBehind([](device::DeviceLink& link) { link.CmdBeginWrite(); });
+        m_link->SendBehind([attachGroup](device::DeviceLink& link) { link.CmdBeginWrite(*attachGroup); });
     m_lighting.FillUserLightModeNames();
     m_lighting.LoadUserLightMode();
     LightingShown();

@@ -83,6 +83,9 @@ struct FirmwareModel::Impl
     unsigned statusFFCount = 0;
     unsigned statusFECount = 0;
     std::uint32_t latencyMicros = 0;
+    unsigned lateCount = 0;
+    std::uint32_t lateMicros = 1500000;
+    bool lastLate = false;
     std::deque<LogEntry> log;
     std::function<void()> bootHandler;
     unsigned bootRequests = 0;
@@ -127,6 +130,9 @@ std::optional<Report> FirmwareModel::HandleReport(std::span<const std::uint8_t> 
             reply[5] = request[5];
             reply[6] = request[6];
 
+            m_impl->lastLate = m_impl->lateCount > 0;
+            if (m_impl->lastLate)
+                --m_impl->lateCount;
             // Which injected fault, if any, shapes this reply.
             enum class Fault { None, Drop, Code, FF, FE } fault = Fault::None;
             if (m_impl->dropCount > 0) {
@@ -245,6 +251,9 @@ void FirmwareModel::InjectFault(FaultKind kind, unsigned count)
     case FaultKind::StatusFE:
         m_impl->statusFECount = count;
         break;
+    case FaultKind::Late:
+        m_impl->lateCount = count;
+        break;
     }
 }
 
@@ -252,6 +261,7 @@ void FirmwareModel::ClearFaults()
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->dropCount = m_impl->codeCount = m_impl->statusFFCount = m_impl->statusFECount = 0;
+    m_impl->lateCount = 0;
 }
 
 void FirmwareModel::SetLatencyMicros(std::uint32_t micros)
@@ -264,6 +274,18 @@ std::uint32_t FirmwareModel::LatencyMicros() const
 {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->latencyMicros;
+}
+
+void FirmwareModel::SetLateMicros(std::uint32_t micros)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->lateMicros = micros;
+}
+
+std::uint32_t FirmwareModel::LastReplyDelayMicros() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->latencyMicros + (m_impl->lastLate ? m_impl->lateMicros : 0);
 }
 
 std::vector<LogEntry> FirmwareModel::Log() const
@@ -283,6 +305,7 @@ void FirmwareModel::Reset()
     std::lock_guard lock(m_impl->mutex);
     m_impl->memory = ModelMemory::Factory(m_impl->options);
     m_impl->dropCount = m_impl->codeCount = m_impl->statusFFCount = m_impl->statusFECount = 0;
+    m_impl->lateCount = 0;
     m_impl->log.clear();
     m_impl->lastStatus.clear();
     m_impl->dirty = true;

@@ -93,7 +93,9 @@ struct Area
 // "colours" (+ bank). Returns nullopt for an unknown name or index.
 std::optional<Area> ParseArea(const std::string& name, std::optional<unsigned> index);
 
-enum class FaultKind { Drop, WrongCode, StatusFF, StatusFE };
+// Late: the reply is right but comes LateMicros() after the usual latency (the
+// keyboard still answers in order, so the replies behind it come late too).
+enum class FaultKind { Drop, WrongCode, StatusFF, StatusFE, Late };
 
 // One line of the command log.
 struct LogEntry
@@ -140,11 +142,17 @@ public:
     // comes first, then code, then status ff, then fe. A dropped reply or one
     // with another command code still means the keyboard carried the command
     // out (the reply was lost); a status fault refuses it, changing nothing.
+    // Late counts on its own and goes with any of them.
     void InjectFault(FaultKind kind, unsigned count);
     void ClearFaults();
     // A delay the transport adds before each reply (the model never sleeps).
     void SetLatencyMicros(std::uint32_t micros);
     std::uint32_t LatencyMicros() const;
+    // How much later a late reply comes (1.5 s unless set: past the link's reply wait).
+    void SetLateMicros(std::uint32_t micros);
+    // The delay the transport adds before the reply HandleReport made last:
+    // the latency, plus LateMicros when that reply is a late one.
+    std::uint32_t LastReplyDelayMicros() const;
 
     // Every report received, in order (the most recent 100000).
     std::vector<LogEntry> Log() const;

@@ -45,7 +45,9 @@ public:
                 std::copy_n(memory.begin() + address, kPayloadSize, reply.begin() + kPosPayload);
             else
                 std::copy_n(r.begin() + kPosPayload, length, memory.begin() + address);
-            return std::vector<Report>{reply};
+            CommandReport sealed{reply}; // as the keyboard does, over the payload it put in
+            sealed.Seal();
+            return std::vector<Report>{sealed.bytes};
         };
     }
     std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(0x10000 + 64);

@@ -5,10 +5,16 @@
 #include "device/DeviceLink.h"
 #include "device/testing/VirtualKeyboard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -105,6 +111,48 @@ TEST(Concurrency, UploadThroughTheModelLandsByteForByte)
     EXPECT_EQ(keyboard.Model().ActiveSlot(), 1);
 }
 
+// A keyboard that answers in order, its first replies late: past the link's
+// reply wait (1 s), so the late replies are still queued when the requests
+// after them are sent. Each exchange must take its own reply.
+TEST(LateReplies, EveryChunkOfAReadHoldsItsOwnBytes)
+{
+    VirtualKeyboard keyboard;
+    KeyMapBlock stored;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        stored[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    ASSERT_TRUE(keyboard.Model().Load(vkbd::Area{vkbd::AreaKind::KeyMap, 1, -1}, stored));
+    DeviceLink link(keyboard.Functions());
+    ASSERT_EQ(link.Start(), LINK_OK);
+    // The first attempt's reply comes at 1.5 s; the retry's (sent at 1 s) at
+    // 2 s, while the second chunk waits for its own.
+    keyboard.Model().InjectFault(vkbd::FaultKind::Late, 1);
+    std::thread slower([&] {
+        EXPECT_TRUE(tarvelon::testing::WaitFor([&] { return !keyboard.Model().Log().empty(); }));
+        keyboard.Model().SetLateMicros(1000000);
+        keyboard.Model().InjectFault(vkbd::FaultKind::Late, 1);
+    });
+    KeyMapBlock read{};
+    const int result = link.CmdReadKeyMap(1, read);
+    slower.join();
+    ASSERT_EQ(result, LINK_OK);
+    for (std::size_t i = 0; i < read.size(); ++i)
+        ASSERT_EQ(read[i], stored[i]) << "byte " << i << " came from another chunk's reply";
+}
+
+TEST(LateReplies, AWriteIsNotAcknowledgedByAnEarlierWritesReply)
+{
+    VirtualKeyboard keyboard;
+    DeviceLink link(keyboard.Functions());
+    ASSERT_EQ(link.Start(), LINK_OK);
+    keyboard.Model().InjectFault(vkbd::FaultKind::Late, 2);
+    const std::array<std::uint8_t, 2> bytes{1, 2};
+    // Its first reply is late; its retry's reply is late too and still on the way after it.
+    ASSERT_EQ(link.CmdWriteParams(0, bytes), LINK_OK);
+    // The keyboard refuses the next write: the earlier write's reply must not stand for it.
+    keyboard.Model().InjectFault(vkbd::FaultKind::StatusFF, 3);
+    EXPECT_EQ(link.CmdWriteParams(56, bytes), LINK_STATUS_FF);
+}
+
 std::vector<std::uint8_t> Commands(VirtualKeyboard& keyboard)
 {
     std::vector<std::uint8_t> codes;
@@ -154,6 +202,102 @@ TEST(WriteBehind, CallerGoesOnAndLaterCommandsWaitTheirTurn)
     EXPECT_EQ(Commands(keyboard), (std::vector<std::uint8_t>{kBegin, kWriteParams, kEnd, kReadInfo}));
     const auto params = keyboard.Model().Dump(vkbd::Area{vkbd::AreaKind::Params, 0, -1});
     EXPECT_EQ(params.at(3), 7);
+}
+
+// Write groups of one link on two threads at once, with another process on
+// the keyboard: one thread's end must not end the other's group.
+TEST(WriteGroups, OneThreadsEndLeavesAnotherThreadsGroupOpen)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("link-groups-" + std::to_string(::getpid()) + ".lock");
+    VirtualKeyboard keyboard;
+    Transport transport = keyboard.Functions();
+    transport.lockFile = file;
+    DeviceLink link(transport);
+    ASSERT_EQ(link.Start(), LINK_OK);
+    KeyboardLock otherProcess(file);
+
+    ASSERT_EQ(link.CmdBeginWrite(), LINK_OK); // this thread's upload
+    std::thread([&] {
+        EXPECT_EQ(link.CmdBeginWrite(), LINK_OK);
+        EXPECT_EQ(link.CmdEndWrite(), LINK_OK);
+    }).join();
+    EXPECT_EQ(otherProcess.Hold(std::chrono::milliseconds(100)), KeyboardLock::Take::TimedOut)
+        << "another process got in while this thread's group was open";
+    EXPECT_EQ(link.CmdEndWrite(), LINK_OK);
+    EXPECT_EQ(otherProcess.Hold(std::chrono::seconds(10)), KeyboardLock::Take::Taken);
+    otherProcess.Release();
+    link.Stop();
+    std::filesystem::remove(file);
+}
+
+// Groups that keep coming (a slider dragged posts one per step) never hold a
+// command up beyond the groups handed over before it: each group here hands
+// over the next before it writes, so the queue is never empty.
+TEST(WriteBehind, ACommandWaitsOnlyForTheGroupsHandedOverBeforeIt)
+{
+    VirtualKeyboard keyboard;
+    DeviceLink link(keyboard.Functions());
+    link.SetWriteBehind(true);
+    ASSERT_EQ(link.Start(), LINK_OK);
+
+    std::atomic<bool> keepGoing{true};
+    std::atomic<int> sent{0};
+    std::function<void(DeviceLink&)> step = [&](DeviceLink& sender) {
+        if (keepGoing.load())
+            sender.SendBehind(step);
+        const std::array<std::uint8_t, 1> value{static_cast<std::uint8_t>(++sent)};
+        sender.CmdWriteParams(3, value);
+    };
+    link.SendBehind(step);
+    EXPECT_TRUE(tarvelon::testing::WaitFor([&] { return sent.load() >= 3; }));
+
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        DeviceInfo info;
+        EXPECT_EQ(link.CmdReadInfo(info), LINK_OK);
+        done = true;
+    });
+    // Only catches a command that waits for the stream to dry up.
+    EXPECT_TRUE(tarvelon::testing::WaitFor([&] { return done.load(); }, std::chrono::seconds(10)));
+    keepGoing = false;
+    reader.join();
+    link.AwaitBehind();
+
+    // The read went out in the middle of the stream, not after its end.
+    const std::vector<std::uint8_t> codes = Commands(keyboard);
+    const auto read = std::find(codes.begin(), codes.end(), kReadInfo);
+    ASSERT_NE(read, codes.end());
+    EXPECT_NE(std::find(read, codes.end(), kWriteParams), codes.end());
+}
+
+// Reading the slot waits for the groups ahead before it takes the slot, as
+// changing it does: a group ahead that changes the slot must not find the
+// slot held by a command that waits for that very group.
+TEST(WriteBehind, ReadingTheSlotLetsAGroupAheadChangeIt)
+{
+    VirtualKeyboard keyboard;
+    DeviceLink link(keyboard.Functions());
+    link.SetWriteBehind(true);
+    ASSERT_EQ(link.Start(), LINK_OK);
+
+    std::mutex gate;
+    std::unique_lock held(gate);
+    link.SendBehind([&](DeviceLink& sender) {
+        const std::lock_guard wait(gate);
+        sender.SetActiveProfile(2);
+    });
+    std::atomic<int> slot{-2};
+    std::thread reader([&] { slot = link.ReadActiveProfile(); });
+    // Give the reader time to reach the link before the group goes on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    held.unlock();
+    if (!tarvelon::testing::WaitFor([&] { return slot.load() != -2; }, std::chrono::seconds(10))) {
+        ADD_FAILURE() << "the reader and the group wait for each other";
+        std::_Exit(EXIT_FAILURE); // neither can be let go
+    }
+    reader.join();
+    EXPECT_EQ(slot.load(), 2);
 }
 
 TEST(WriteBehind, OffTheGroupRunsOnTheCallersThread)

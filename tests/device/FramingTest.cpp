@@ -139,6 +139,76 @@ TEST_F(LinkTest, LateReplyOfAnEarlierRequestIsSkippedNotTaken)
     EXPECT_EQ(reply[kPosPayload], 0x00);
 }
 
+// A report on the vendor interface that is not this request's reply, arriving
+// before the one that is: the exchange must skip it, not take it.
+struct ForeignReplyCase
+{
+    const char* name;
+    std::function<Report(const Report& request)> foreign;
+};
+
+class ForeignReplyTest : public LinkTest, public ::testing::WithParamInterface<ForeignReplyCase>
+{};
+
+Report Resealed(Report r)
+{
+    CommandReport sealed{r};
+    sealed.Seal();
+    return sealed.bytes;
+}
+
+TEST_P(ForeignReplyTest, IsSkippedAndTheRequestsOwnReplyTaken)
+{
+    const std::array<std::uint8_t, 3> own{0x11, 0x22, 0x33};
+    keyboard.script = [&](const Report& r) {
+        Report foreign = GetParam().foreign(Answer(r, 0, std::array<std::uint8_t, 1>{0xEE}));
+        return std::vector<Report>{foreign, Answer(r, 0, own)};
+    };
+    std::array<std::uint8_t, kPayloadSize> out{};
+    ASSERT_EQ(link.CmdReadParams(0x0038, 3, out), LINK_OK);
+    EXPECT_EQ(Written().size(), 1u) << "the own reply came on the first attempt";
+    EXPECT_EQ(out[0], 0x11) << "a byte of another reply was taken";
+    EXPECT_EQ(out[2], 0x33);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ForeignReplyTest,
+                         ::testing::Values(
+                             // The answer to a read of the chunk before, come after its attempt timed out.
+                             ForeignReplyCase{"OtherAddress",
+                                              [](Report r) {
+                                                  r[kPosAddress] = 0x00;
+                                                  return Resealed(r);
+                                              }},
+                             ForeignReplyCase{"OtherLength",
+                                              [](Report r) {
+                                                  r[kPosLength] = 56;
+                                                  return Resealed(r);
+                                              }},
+                             ForeignReplyCase{"BrokenChecksum",
+                                              [](Report r) {
+                                                  r[kPosChecksum] ^= 0x01;
+                                                  return r;
+                                              }}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(LinkTest, ShortReplyIsNoAnswer)
+{
+    // Only the first eight bytes of the reply arrive: status 00, the payload missing.
+    keyboard.script = [&](const Report& r) {
+        const Report whole = Answer(r);
+        BridgeRequest shortReply{USBBRIDGE_TAG_CTRL, 8, whole.data(), 0, nullptr};
+        link.HandleNotification(BridgeNotification{USBBRIDGE_KIND_DATA, 0, &shortReply});
+        return std::vector<Report>{};
+    };
+    std::array<std::uint8_t, kPayloadSize> out{};
+    EXPECT_NE(link.CmdReadParams(0, 3, out), LINK_OK);
+    std::array<std::uint8_t, 64> reply{};
+    std::size_t received = 0;
+    const auto request = CommandReport::Request(CommandCode::Test, 0, 0);
+    EXPECT_EQ(link.SendCommand(request.bytes, reply, received), LINK_NO_REPLY);
+    EXPECT_EQ(received, 0u);
+}
+
 TEST_F(LinkTest, StatusFFFromTheCommandAfterThreeAttempts)
 {
     keyboard.script = [](const Report& r) { return std::vector<Report>{Answer(r, 0xFF)}; };

@@ -6,8 +6,11 @@
 #include "ChildProcess.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -105,13 +108,14 @@ TEST_F(KeyboardLockTest, AWriteGroupKeepsTheLockUntilItsEnd)
 {
     KeyboardLock writer(m_file);
     KeyboardLock other(m_file);
-    ASSERT_EQ(writer.BeginGroup(kShortWait), Take::Taken);
+    KeyboardLock::Group group;
+    ASSERT_EQ(writer.BeginGroup(kShortWait, group), Take::Taken);
     for (int exchange = 0; exchange < 3; ++exchange) {
         ASSERT_EQ(writer.Hold(kShortWait), Take::Nested);
         writer.Release();
         EXPECT_EQ(other.Hold(kShortWait), Take::TimedOut) << "between the group's exchanges";
     }
-    writer.EndGroup();
+    group.End();
     EXPECT_EQ(other.Hold(kGenerous), Take::Taken);
     other.Release();
 }
@@ -120,10 +124,47 @@ TEST_F(KeyboardLockTest, AGroupLeftOpenLetsGoWhenIdle)
 {
     KeyboardLock writer(m_file);
     KeyboardLock other(m_file);
-    ASSERT_EQ(writer.BeginGroup(kShortWait), Take::Taken);
+    KeyboardLock::Group group;
+    ASSERT_EQ(writer.BeginGroup(kShortWait, group), Take::Taken);
     // No end ever comes: the group stops keeping others out after its idle time.
     EXPECT_EQ(other.Hold(kGenerous), Take::Taken);
     EXPECT_FALSE(writer.HeldByThisProcess());
+    other.Release();
+}
+
+// Groups of one process that overlap (an upload on one thread, a lighting
+// write on another), each ended by its owner, on whatever thread: the lock
+// goes only with the last of them, and an end never ends another's group.
+TEST_F(KeyboardLockTest, EachGroupEndsOnlyItselfAndTheLastEndLetsGo)
+{
+    KeyboardLock writer(m_file);
+    KeyboardLock other(m_file);
+    KeyboardLock::Group upload;
+    KeyboardLock::Group lighting;
+    ASSERT_EQ(writer.BeginGroup(kShortWait, upload), Take::Taken);
+    ASSERT_EQ(writer.BeginGroup(kShortWait, lighting), Take::Nested);
+
+    // Handed over and ended on another thread; ending it twice is nothing more.
+    std::thread([group = std::move(lighting)]() mutable {
+        group.End();
+        group.End();
+    }).join();
+    EXPECT_EQ(other.Hold(kShortWait), Take::TimedOut) << "the upload is still open";
+    upload.End();
+    EXPECT_EQ(other.Hold(kGenerous), Take::Taken);
+    other.Release();
+
+    // A group let go by Abandon ends nothing of the group begun after it.
+    ASSERT_EQ(writer.BeginGroup(kShortWait, upload), Take::Taken);
+    writer.Abandon();
+    KeyboardLock::Group later;
+    ASSERT_EQ(writer.BeginGroup(kShortWait, later), Take::Taken);
+    upload.End();
+    EXPECT_EQ(other.Hold(kShortWait), Take::TimedOut);
+    {
+        const KeyboardLock::Group destroyed = std::move(later);
+    }
+    EXPECT_EQ(other.Hold(kGenerous), Take::Taken) << "a destroyed group ends";
     other.Release();
 }
 
@@ -175,6 +216,52 @@ TEST_F(KeyboardLockTest, AProcessThatStartsAfterwardsDropsNothingFromBefore)
     ASSERT_EQ(later.Hold(kShortWait), Take::Taken);
     later.Release();
     EXPECT_TRUE(told.empty());
+}
+
+// A hand-over record that could not be written (a full runtime folder): the
+// next hold of the same process, with nobody else between, has nothing to drop.
+TEST_F(KeyboardLockTest, ARecordThatCouldNotBeWrittenLeavesNothingToDrop)
+{
+    testing::ChildProcess child = testing::ChildProcess::Fork([&] {
+        KeyboardLock lock(m_file);
+        Report told{0xEE};
+        Report left{4, 0, 0, 1};
+        lock.SetHooks([&](const Report& last) { told = last; }, [&] { return std::optional<Report>(left); });
+        if (lock.Hold(kShortWait) != Take::Taken)
+            return 10;
+        lock.Release(); // writes the record with report 1
+        // From now on no write to a file succeeds.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_FSIZE, &none) != 0)
+            return 11;
+        left = Report{4, 0, 0, 2};
+        if (lock.Hold(kShortWait) != Take::Taken)
+            return 12;
+        lock.Release(); // its record stays as it was
+        if (lock.Hold(kShortWait) != Take::Taken)
+            return 13;
+        lock.Release();
+        return told.empty() ? 0 : 1;
+    });
+    const testing::ExitStatus status = child.Wait();
+    EXPECT_EQ(status.code, 0) << "1: told to drop up to a report of its own";
+}
+
+// The runtime folder cleaned while a process runs: a later process makes a new
+// lock file at the same path, and the first must lock that one, not the old.
+TEST_F(KeyboardLockTest, ALockFileRemovedAndMadeAgainIsTheOneTaken)
+{
+    KeyboardLock first(m_file);
+    ASSERT_EQ(first.Hold(kShortWait), Take::Taken);
+    first.Release();
+    fs::remove(m_file);
+    KeyboardLock second(m_file);
+    ASSERT_EQ(second.Hold(kShortWait), Take::Taken);
+    EXPECT_EQ(first.Hold(kShortWait), Take::TimedOut) << "both held the keyboard at once";
+    second.Release();
+    EXPECT_EQ(first.Hold(kGenerous), Take::Taken);
+    first.Release();
 }
 
 TEST(KeyboardLockFile, NamedAfterTheKeyboardTheLibraryTalksTo)

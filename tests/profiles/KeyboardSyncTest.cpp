@@ -183,6 +183,43 @@ TEST_F(KeyboardSyncTest, UploadWithoutAKeyboardSendsNothingAndFails)
     EXPECT_TRUE(m_prompt.ShownTexts().empty()) << "an absent keyboard is not a full one";
 }
 
+// One write of an upload refused: the upload as a whole did not happen.
+struct RefusedWrite
+{
+    const char* failing;
+    UploadScope scope;
+};
+
+class UploadWithARefusedWrite : public KeyboardSyncTest, public ::testing::WithParamInterface<RefusedWrite>
+{};
+
+TEST_P(UploadWithARefusedWrite, IsNotReachedAndLeavesTheEditsOwed)
+{
+    ASSERT_EQ(m_link.SetActiveProfile(0), device::LINK_OK);
+    ASSERT_EQ(LoadFromKeyboard(Services(), true), 1);
+    std::mt19937 random(7);
+    m_profile = CarriableStore(random, 2);
+    m_port.failing.insert(GetParam().failing);
+    EXPECT_EQ(Upload(Services(), GetParam().scope), UploadOutcome::NotReached);
+    if (GetParam().scope == UploadScope::ActiveSlot) {
+        EXPECT_FALSE(Commit(Services()).Committed());
+        EXPECT_EQ(m_applyCleared, 0) << "the edits are still to be applied";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, UploadWithARefusedWrite,
+                         ::testing::Values(RefusedWrite{"beginWrite", UploadScope::AllSlots},
+                                           RefusedWrite{"writeMacros", UploadScope::AllSlots},
+                                           RefusedWrite{"writeMacros", UploadScope::ActiveSlot},
+                                           RefusedWrite{"writeKeyMap0", UploadScope::AllSlots},
+                                           RefusedWrite{"writeKeyMap1", UploadScope::AllSlots},
+                                           RefusedWrite{"endWrite", UploadScope::ActiveSlot}),
+                         [](const auto& param) {
+                             return std::string(param.param.failing) +
+                                    (param.param.scope == UploadScope::AllSlots ? "_AllSlots"
+                                                                                : "_ActiveSlot");
+                         });
+
 // A keyboard with a 128-byte macro area.
 class SmallKeyboardTest : public KeyboardRig
 {

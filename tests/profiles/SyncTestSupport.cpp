@@ -17,13 +17,13 @@ int FaultyPort::CmdReadInfo(device::DeviceInfo& out)
 int FaultyPort::CmdBeginWrite()
 {
     ++writes;
-    return m_inner.CmdBeginWrite();
+    return failing.contains("beginWrite") ? device::LINK_STATUS_FF : m_inner.CmdBeginWrite();
 }
 
 int FaultyPort::CmdEndWrite()
 {
     ++writes;
-    return m_inner.CmdEndWrite();
+    return failing.contains("endWrite") ? device::LINK_STATUS_FF : m_inner.CmdEndWrite();
 }
 
 int FaultyPort::CmdReadKeyMap(int block, keys::KeyMapBlock& out)
@@ -34,7 +34,8 @@ int FaultyPort::CmdReadKeyMap(int block, keys::KeyMapBlock& out)
 int FaultyPort::CmdWriteKeyMap(int block, const keys::KeyMapBlock& in)
 {
     ++writes;
-    return m_inner.CmdWriteKeyMap(block, in);
+    return failing.contains("writeKeyMap" + std::to_string(block)) ? device::LINK_STATUS_FF
+                                                                   : m_inner.CmdWriteKeyMap(block, in);
 }
 
 int FaultyPort::CmdReadMacros(std::span<uint8_t> out)
@@ -45,7 +46,7 @@ int FaultyPort::CmdReadMacros(std::span<uint8_t> out)
 int FaultyPort::CmdWriteMacros(std::span<const uint8_t> payload)
 {
     ++writes;
-    return m_inner.CmdWriteMacros(payload);
+    return failing.contains("writeMacros") ? device::LINK_STATUS_FF : m_inner.CmdWriteMacros(payload);
 }
 
 namespace {

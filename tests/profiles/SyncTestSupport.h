@@ -26,7 +26,9 @@ inline testing::FakeTexts TableTexts()
 }
 
 // Passes commands to another port, failing the ones named in `failing`
-// ("readInfo", "readKeyMap", "readMacros", "activeSlot"), and counts writes.
+// ("readInfo", "readKeyMap", "readMacros", "activeSlot"; refused without
+// reaching the keyboard: "beginWrite", "writeMacros", "endWrite" and
+// "writeKeyMap<block>"), and counts writes.
 class FaultyPort : public KeyboardPort
 {
 public:

@@ -176,11 +176,11 @@ int InProcessTransport::DoWriteOne(const DeviceSelector* selector, BridgeCallbac
         m_written.push_back(report);
         latency = m_latency;
     }
-    latency += m_keyboard.ReplyLatency();
     std::vector<Report> replies;
     {
         std::lock_guard lock(m_keyboardMutex);
         m_keyboard.OnVendorReport(report, replies);
+        latency += m_keyboard.ReplyLatency();
     }
     const auto due = std::chrono::steady_clock::now() + latency;
     for (const Report& reply : replies)

@@ -30,7 +30,8 @@ public:
                                 std::vector<Report>& replies) = 0;
     // Data written to the LED interface (BankStatus).
     virtual void OnLedStatus(std::span<const std::uint8_t> data) { (void)data; }
-    // Extra time the keyboard takes before each reply (added to the cable's latency).
+    // Extra time the keyboard takes before the replies of the report it was
+    // given last (added to the cable's latency); asked right after OnVendorReport.
     virtual std::chrono::microseconds ReplyLatency() const { return {}; }
 };
 

@@ -31,7 +31,7 @@ void VirtualKeyboard::OnLedStatus(std::span<const std::uint8_t> data)
 
 std::chrono::microseconds VirtualKeyboard::ReplyLatency() const
 {
-    return std::chrono::microseconds(m_model.LatencyMicros());
+    return std::chrono::microseconds(m_model.LastReplyDelayMicros());
 }
 
 } // namespace tarvelon::device
