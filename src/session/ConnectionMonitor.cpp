@@ -1,15 +1,13 @@
 #include "session/ConnectionMonitor.h"
 
 #include "keys/KeyMapCodec.h"
-#include "language/TextLookup.h"
-#include "platform/Prompts.h"
+
+#include <algorithm>
 
 namespace tarvelon::session {
 
-ConnectionMonitor::ConnectionMonitor(device::DeviceLink& link, platform::Prompt& prompt,
-                                     const language::TextLookup& texts, Window& window)
-    : m_link(link), m_prompt(prompt), m_texts(texts), m_window(window),
-      m_defaultKeyMap(keys::BuiltInDefaultKeyMap())
+ConnectionMonitor::ConnectionMonitor(device::DeviceLink& link, Window& window)
+    : m_link(link), m_window(window), m_defaultKeyMap(keys::BuiltInDefaultKeyMap())
 {
     // One long-lived worker keeps runs from overlapping and in the order the
     // counts arrived: they share the count, the default map and the one reply slot.
@@ -28,6 +26,7 @@ void ConnectionMonitor::OnKeyboardCount(int count)
         if (m_stopping)
             return;
         m_queue.push_back(count);
+        m_latestCount = std::max(count, 0);
     }
     m_queueChanged.notify_all();
 }
@@ -42,6 +41,15 @@ void ConnectionMonitor::Stop()
     m_queueChanged.notify_all();
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
+}
+
+bool ConnectionMonitor::OpenOnArrival()
+{
+    std::lock_guard lock(m_queueMutex);
+    if (m_stopping || m_latestCount == 0 || m_deviceCount.load() > 0)
+        return false;
+    m_autoOpen.store(true);
+    return true;
 }
 
 bool ConnectionMonitor::Idle() const
@@ -103,8 +111,9 @@ void ConnectionMonitor::RunOnce(int count)
         if (m_link.CmdReadDefaultKeyMap(map) == device::LINK_OK) {
             std::lock_guard lock(m_mapMutex);
             m_defaultKeyMap = map;
-        } else {
-            m_prompt.Show(m_texts.Text("MAIN_DEFAULT_MATRIX_PROMPT"), "", platform::PromptButtons::Ok);
+        } else if (m_link.GetKeyboardCount() > 0) {
+            // A keyboard that has left again meanwhile is not worth a word.
+            m_window.PostDefaultMapUnread();
         }
         device::DeviceInfo info;
         if (m_link.CmdReadInfo(info) == device::LINK_OK)
@@ -122,9 +131,16 @@ void ConnectionMonitor::RunOnce(int count)
     }
 
     m_window.SetConnectionIcon(count > 0 ? kIconConnected : kIconNoKeyboard);
-    m_deviceCount.store(count);
-
-    if (m_autoOpen.exchange(false) && count > 0)
+    bool open = false;
+    {
+        // With the count, so that an Open asking meanwhile is either counted here or sees the count.
+        std::lock_guard lock(m_queueMutex);
+        m_deviceCount.store(count);
+        open = m_autoOpen.exchange(false) && count > 0;
+    }
+    if (count > 0)
+        m_window.PostAttached();
+    if (open)
         m_window.PostOpen();
 }
 

@@ -1,7 +1,10 @@
 // Follows the keyboard's arrival and removal: one run per keyboard count,
 // serialised, that reads what the program needs from a new keyboard, tells
-// the session to rebuild or close its views, switches the tray icon and, at
-// most once per process, brings the window up.
+// the session to rebuild or close its views, switches the tray icon and
+// publishes the count. What the session owes a keyboard that is back (an
+// upload it missed) follows as the session's own job, after the count: it
+// never keeps the keyboard from counting as there. The window comes up by
+// itself for the first keyboard, or for one an Open found on its way in.
 #pragma once
 
 #include "device/DeviceLink.h"
@@ -12,13 +15,6 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-
-namespace tarvelon::platform {
-class Prompt;
-}
-namespace tarvelon::language {
-class TextLookup;
-}
 
 namespace tarvelon::session {
 
@@ -38,6 +34,12 @@ public:
         virtual void SendDetached() = 0;
         // UM_PROFILE, sent: returns once the main thread has handled it.
         virtual void SendProfile() = 0;
+        // Posted once the arrival is published: the session's jobs for a
+        // keyboard that is there (an upload it missed).
+        virtual void PostAttached() = 0;
+        // Posted: the default key map could not be read (a box on the window's
+        // thread; this thread never waits for an answer).
+        virtual void PostDefaultMapUnread() = 0;
         // UM_OPEN, posted.
         virtual void PostOpen() = 0;
         virtual void HideWindow() = 0;
@@ -45,8 +47,7 @@ public:
         virtual void SetConnectionIcon(int iconId) = 0;
     };
 
-    ConnectionMonitor(device::DeviceLink& link, platform::Prompt& prompt, const language::TextLookup& texts,
-                      Window& window);
+    ConnectionMonitor(device::DeviceLink& link, Window& window);
     ~ConnectionMonitor(); // Stop()
     ConnectionMonitor(const ConnectionMonitor&) = delete;
     ConnectionMonitor& operator=(const ConnectionMonitor&) = delete;
@@ -61,6 +62,10 @@ public:
     // one opening done) it never does.
     void ForgoAutoOpen() { m_autoOpen.store(false); }
     bool AutoOpenPending() const { return m_autoOpen.load(); }
+    // An Open while a keyboard is on its way in (counted by the transport,
+    // its run not yet published): the window comes up once it is, and this
+    // says true. False when no keyboard is coming or it is already counted.
+    bool OpenOnArrival();
     // Ends the monitor: a run waiting for initialisation gives up; queued runs are dropped.
     void Stop();
     // True while no run is queued or running.
@@ -75,8 +80,6 @@ private:
     void RunOnce(int count);
 
     device::DeviceLink& m_link;
-    platform::Prompt& m_prompt;
-    const language::TextLookup& m_texts;
     Window& m_window;
 
     std::atomic<int> m_deviceCount{0};
@@ -89,6 +92,7 @@ private:
     mutable std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;
     std::deque<int> m_queue;
+    int m_latestCount = 0;  // the last count queued
     bool m_running = false; // a run is in progress
     bool m_stopping = false;
     std::thread m_thread;

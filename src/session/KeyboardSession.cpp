@@ -73,7 +73,7 @@ bool KeyboardSession::Start(std::string& error)
     m_lighting.SetLink(m_link.get());
 
     ConnectionMonitor::Window& told = *this;
-    m_monitor = std::make_unique<ConnectionMonitor>(*m_link, m_services.prompt, m_services.texts, told);
+    m_monitor = std::make_unique<ConnectionMonitor>(*m_link, told);
     const int count = m_link->GetKeyboardCount();
     // A keyboard plugged in later, or one found after a hidden start, must not
     // bring the window up by itself.
@@ -280,6 +280,11 @@ int KeyboardSession::ActiveSlot() const
 int KeyboardSession::ReadActiveSlot()
 {
     return m_port ? m_port->ReadActiveProfile() : -1;
+}
+
+bool KeyboardSession::OpenOnArrival()
+{
+    return m_monitor && m_monitor->OpenOnArrival();
 }
 
 int KeyboardSession::DeviceCount() const
@@ -667,9 +672,11 @@ void KeyboardSession::OnAttached()
         m_lighting.MarkBaseColourKeys();
     // The check mark follows the keyboard's slot.
     RebuildProfileMenu();
-    if (owed && m_changesPending)
-        Commit();
-    Call(m_slotWatch.attached);
+    // What the keyboard missed is given to it once it counts as there (see
+    // PostAttached), and the slot watch hears of the keyboard after that.
+    m_owedAfterAttach = owed && m_changesPending;
+    if (!m_owedAfterAttach)
+        Call(m_slotWatch.attached);
 }
 
 void KeyboardSession::OnChangedElsewhere(unsigned changes)
@@ -792,6 +799,25 @@ void KeyboardSession::SendDetached()
 void KeyboardSession::SendProfile()
 {
     Send([this] { OnAttached(); });
+}
+
+void KeyboardSession::PostAttached()
+{
+    PostKeyboardEvent([this] {
+        if (!std::exchange(m_owedAfterAttach, false))
+            return;
+        if (m_uploadOwed && m_changesPending)
+            Commit();
+        Call(m_slotWatch.attached);
+    });
+}
+
+void KeyboardSession::PostDefaultMapUnread()
+{
+    PostKeyboardEvent([this] {
+        m_services.prompt.Show(m_services.texts.Text("MAIN_DEFAULT_MATRIX_PROMPT"), "",
+                               platform::PromptButtons::Ok);
+    });
 }
 
 void KeyboardSession::PostOpen()

@@ -226,6 +226,9 @@ public:
     const ChangeCount& Changes() const { return m_changes; }
     int Bank() const { return m_bank; }
     int DeviceCount() const;
+    // An Open with no keyboard counted yet: true when one is on its way in and
+    // the window will come up once it is counted (see ConnectionMonitor).
+    bool OpenOnArrival();
     int TrayIcon() const { return m_trayIcon; }
     bool Busy() const { return m_busy; }
     const ProfileMenu& Menu() const { return m_menu; }
@@ -253,6 +256,8 @@ private:
     // ConnectionMonitor::Window (the monitor's thread).
     void SendDetached() override;
     void SendProfile() override;
+    void PostAttached() override;
+    void PostDefaultMapUnread() override;
     void PostOpen() override;
     void HideWindow() override;
     void SetConnectionIcon(int iconId) override;
@@ -316,6 +321,8 @@ private:
     int m_selectedSlot = 0;
     bool m_changesPending = false;
     bool m_uploadOwed = false;
+    // An attach left the owed upload to the job that follows its count.
+    bool m_owedAfterAttach = false;
     ChangeCount m_changes;
     int m_eventHolds = 0;
     int m_boxWatch = 0;

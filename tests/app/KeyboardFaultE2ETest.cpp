@@ -101,6 +101,45 @@ TEST_F(KeyboardFaultE2E, SpaceTightBoxClosesAfterABankEvent)
     Quit();
 }
 
+// The keyboard comes back slow (a busy hub, a keyboard waking up) after an
+// Apply it missed, and the user starts the program again while its maps are
+// still being read: the window comes up, no box says the keyboard is missing,
+// and the kept edit reaches it.
+TEST_F(KeyboardFaultE2E, OpenWhileTheKeyboardComesBackFindsItAndTheKeptEditArrives)
+{
+    ASSERT_TRUE(StartKeyboard());
+    ASSERT_TRUE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(RemapToB(kMainKeyA));
+    Ctl({"latency-us", "100000"});
+    Ctl({"log", "--clear"});
+    Click(m_app, kMainApply);
+    ASSERT_TRUE(WaitFor([&] { return ReportsReceived() >= 3; }, 60s, 5ms)) << "Apply sent nothing";
+    Ctl({"unplug"});
+    ASSERT_TRUE(WaitFor([&] { return Ask(kQueryBusy) == 0; }, 120s)) << Ending();
+    ASSERT_NO_FATAL_FAILURE(Acknowledge()); // the edit is kept
+    ASSERT_TRUE(WaitFor([&] { return Ask(kQueryKeyboardCount) == 0; }, 60s)) << Ending();
+    ASSERT_EQ(Ask(kQueryApplyEnabled), 1);
+
+    Ctl({"plug"});
+    EXPECT_EQ(Finish(Start({})), 0);
+    std::optional<int64_t> box;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            box = Ask(kQueryMessageBox);
+            return box != 0 || Ask(kQueryShown) == 1;
+        },
+        60s))
+        << Ending();
+    EXPECT_EQ(box, 0) << "a box opened instead of the window";
+    std::array<uint8_t, 3> a{};
+    EXPECT_TRUE(WaitFor([&] { return (a = KeyboardKey(kSendsA)) == kSendsB; }, 60s))
+        << "the kept edit never reached the keyboard: its A sends " << Hex({a.begin(), a.end()});
+    EXPECT_TRUE(WaitFor([&] { return Ask(kQueryApplyEnabled) == 0 && Ask(kQueryBusy) == 0; }, 60s));
+    Ctl({"latency-us", "0"});
+    EXPECT_EQ(StoreDiffersFromKeyboard(), "");
+    Quit();
+}
+
 TEST_F(KeyboardFaultE2E, EditAppliedWhileTheKeyboardLeftReachesItOnItsReturn)
 {
     ASSERT_TRUE(StartKeyboard());

@@ -66,7 +66,8 @@ protected:
         m_app = Start({});
         if (!WaitFor([&] { return Listening(m_app) && Ask(kQueryShown) == 1; }, 60s))
             return ::testing::AssertionFailure()
-                   << "the program never showed its window (" << Ending() << ")\n" << ThreadStacks();
+                   << "the program never showed its window (" << Ending() << ")\n"
+                   << ThreadStacks();
         return ::testing::AssertionSuccess();
     }
 

@@ -1,13 +1,10 @@
 // The connection monitor against a whole virtual keyboard in the process.
 #include "session/ConnectionMonitor.h"
 
-#include "FakeTexts.h"
 #include "ThreadsAtRest.h"
 #include "WaitFor.h"
 #include "device/DeviceLink.h"
 #include "device/testing/VirtualKeyboard.h"
-#include "language/TextLookup.h"
-#include "platform/Prompts.h"
 
 #include <chrono>
 #include <future>
@@ -29,6 +26,8 @@ class RecordingWindow : public ConnectionMonitor::Window
 public:
     void SendDetached() override { Add("detached"); }
     void SendProfile() override { Add("profile"); }
+    void PostAttached() override { Add("attached"); }
+    void PostDefaultMapUnread() override { Add("map unread"); }
     void PostOpen() override { Add("open"); }
     void HideWindow() override { Add("hide"); }
     void SetConnectionIcon(int iconId) override { Add("icon " + std::to_string(iconId)); }
@@ -52,10 +51,7 @@ private:
 class ConnectionMonitorTest : public ::testing::Test
 {
 protected:
-    ConnectionMonitorTest() : link(keyboard.Functions()), monitor(link, prompt, texts, window)
-    {
-        link.Start();
-    }
+    ConnectionMonitorTest() : link(keyboard.Functions()), monitor(link, window) { link.Start(); }
     ~ConnectionMonitorTest() override
     {
         monitor.Stop();
@@ -69,10 +65,6 @@ protected:
 
     device::VirtualKeyboard keyboard;
     device::DeviceLink link;
-    platform::ScriptedPrompt prompt;
-    testing::FakeTexts texts = testing::FakeTexts()
-                                   .WhenMissing(testing::FakeTexts::Wrapped("text:"))
-                                   .OtherSections(testing::FakeTexts::KeyItself);
     RecordingWindow window;
     ConnectionMonitor monitor;
 };
@@ -88,7 +80,7 @@ TEST_F(ConnectionMonitorTest, ArrivalWaitsForInitialisationThenOpensOnce)
 
     monitor.SetInitDone();
     WaitIdle();
-    EXPECT_EQ(window.Calls(), (std::vector<std::string>{"profile", "icon 141", "open"}));
+    EXPECT_EQ(window.Calls(), (std::vector<std::string>{"profile", "icon 141", "attached", "open"}));
     EXPECT_EQ(monitor.DeviceCount(), 1);
     EXPECT_EQ(monitor.MacroCapacity(), 0x80u * 128u);
     EXPECT_FALSE(monitor.AutoOpenPending());
@@ -97,9 +89,9 @@ TEST_F(ConnectionMonitorTest, ArrivalWaitsForInitialisationThenOpensOnce)
     monitor.OnKeyboardCount(0);
     monitor.OnKeyboardCount(1);
     WaitIdle();
-    EXPECT_EQ(window.Calls(), (std::vector<std::string>{"profile", "icon 141", "open", "detached", "hide",
-                                                        "icon 128", "profile", "icon 141"}));
-    EXPECT_TRUE(prompt.ShownTexts().empty());
+    EXPECT_EQ(window.Calls(),
+              (std::vector<std::string>{"profile", "icon 141", "attached", "open", "detached", "hide",
+                                        "icon 128", "profile", "icon 141", "attached"}));
 }
 
 TEST_F(ConnectionMonitorTest, UnchangedCountDoesNothing)
@@ -112,7 +104,7 @@ TEST_F(ConnectionMonitorTest, UnchangedCountDoesNothing)
     monitor.OnKeyboardCount(0);
     WaitIdle();
     EXPECT_EQ(window.Calls(),
-              (std::vector<std::string>{"profile", "icon 141", "detached", "hide", "icon 128"}));
+              (std::vector<std::string>{"profile", "icon 141", "attached", "detached", "hide", "icon 128"}));
 }
 
 TEST_F(ConnectionMonitorTest, RemovalForgetsTheActiveSlot)
@@ -133,10 +125,26 @@ TEST_F(ConnectionMonitorTest, RefusedDefaultMatrixStillConnects)
     keyboard.Model().InjectFault(vkbd::FaultKind::StatusFF, 3);
     monitor.OnKeyboardCount(1);
     WaitIdle();
-    ASSERT_EQ(prompt.ShownTexts().size(), 1u);
-    EXPECT_EQ(prompt.ShownTexts()[0], "text:MAIN_DEFAULT_MATRIX_PROMPT");
-    EXPECT_EQ(window.Calls(), (std::vector<std::string>{"profile", "icon 141", "open"}));
+    // Said on the window's thread: the run never waits for an answer.
+    EXPECT_EQ(window.Calls(),
+              (std::vector<std::string>{"map unread", "profile", "icon 141", "attached", "open"}));
     EXPECT_EQ(monitor.DeviceCount(), 1);
+}
+
+// An Open while a keyboard is on its way in waits for it instead of saying
+// there is none; with nothing coming, or with the keyboard counted, it is not taken.
+TEST_F(ConnectionMonitorTest, OpenOnArrivalWaitsForAKeyboardOnItsWayIn)
+{
+    monitor.ForgoAutoOpen();
+    EXPECT_FALSE(monitor.OpenOnArrival()) << "no keyboard is coming";
+    monitor.OnKeyboardCount(1);
+    // The run waits for initialisation: the keyboard is on its way in.
+    ASSERT_TRUE(testing::WaitFor([&] { return window.Calls() == std::vector<std::string>{"profile"}; }));
+    EXPECT_TRUE(monitor.OpenOnArrival());
+    monitor.SetInitDone();
+    WaitIdle();
+    EXPECT_EQ(window.Calls(), (std::vector<std::string>{"profile", "icon 141", "attached", "open"}));
+    EXPECT_FALSE(monitor.OpenOnArrival()) << "counted: the window opens at once";
 }
 
 TEST_F(ConnectionMonitorTest, StopEndsARunWaitingForInitialisation)

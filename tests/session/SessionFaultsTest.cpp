@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include <QCoreApplication>
@@ -194,10 +195,17 @@ TEST_P(MissedUploadTest, IsGivenToTheKeyboardWhenItComesBack)
     ASSERT_TRUE(PumpUntil([&] { return session->DeviceCount() == 0; }));
     EXPECT_EQ(Record(0, kKeyA), kAToB);
 
-    keyboard.beforeReport = {};
+    // The keyboard counts as there before the upload it missed is written:
+    // the upload never keeps it from counting.
+    auto countAtUpload = std::make_shared<std::atomic<int>>(-1);
+    keyboard.beforeReport = [countAtUpload, counted = session.get()](uint8_t command) {
+        if (command == static_cast<uint8_t>(CommandCode::WriteKeyMap) && countAtUpload->load() == -1)
+            countAtUpload->store(counted->DeviceCount());
+    };
     keyboard.Plug();
     ASSERT_TRUE(Attached());
     ASSERT_TRUE(PumpUntil([&] { return !session->ChangesPending(); }));
+    EXPECT_EQ(countAtUpload->load(), 1) << "the keyboard counted as missing while its upload was written";
     EXPECT_FALSE(session->UploadOwed());
     EXPECT_EQ(Record(0, kKeyA), kAToB);
     EXPECT_EQ(KeyboardsKeyA(), kAToB);

@@ -249,6 +249,14 @@ void CTarvelonDlg::OpenAction()
             activateWindow();
             return;
         }
+        // A keyboard on its way in (its maps still being read) is no missing
+        // keyboard: the window comes up as soon as it counts.
+        if (m_session.OpenOnArrival())
+            return;
+        if (m_session.DeviceCount() > 0) {
+            OpenAction(); // counted meanwhile
+            return;
+        }
         m_services.prompt.Show(LangText("MAIN_NO_DEVICE_PROMPT").toStdString(), "",
                                platform::PromptButtons::Ok);
     });
