@@ -1,8 +1,10 @@
 #include "HidrawBackend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
@@ -18,6 +20,10 @@ namespace {
 
 constexpr int kReadTimeoutMs = 200; // how soon a reader notices Stop
 constexpr auto kRetryWait = std::chrono::seconds(2);
+// How often the nodes are looked at while no keyboard is counted (or udev
+// cannot tell): a keyboard plugged in while udevd is stopped or slow is
+// still found.
+constexpr int kLookAgainMs = 1000;
 constexpr Interface kReadable[] = {Interface::Vendor, Interface::Consumer, Interface::Leds};
 constexpr std::size_t kReadBufferSize = 256;
 
@@ -130,8 +136,9 @@ bool HidrawBackend::Start(std::string& error)
         m_udevMonitor = nullptr;
     }
     if (!m_udevMonitor)
-        std::fprintf(stderr, "UsbBridge: no udev monitor; keyboards plugged in later will not be seen\n");
-    m_writer = std::make_unique<Writer>();
+        std::fprintf(stderr, "UsbBridge: no udev monitor; the nodes are looked at every %d ms instead\n",
+                     kLookAgainMs);
+    m_writer = std::make_shared<Writer>();
     // Enumerate after the monitor listens, so that no event falls in between.
     Refresh();
     if (m_wakeFd >= 0)
@@ -162,7 +169,12 @@ void HidrawBackend::Stop()
     }
     for (auto& [which, thread] : readers)
         thread.join();
-    m_writer.reset();
+    std::shared_ptr<Writer> writer;
+    {
+        std::lock_guard lock(m_mutex);
+        writer = std::move(m_writer);
+    }
+    writer.reset(); // a write still waiting for its result keeps it until then
     {
         std::lock_guard lock(m_mutex);
         m_open.clear();
@@ -214,21 +226,48 @@ void HidrawBackend::Refresh()
 
 void HidrawBackend::MonitorThread()
 {
-    const int monitorFd = m_udevMonitor ? udev_monitor_get_fd(m_udevMonitor) : -1;
+    int monitorFd = m_udevMonitor ? udev_monitor_get_fd(m_udevMonitor) : -1;
     for (;;) {
+        // Without a keyboard counted, or without udev, the nodes are looked at
+        // again now and then: udev's events may come late or never.
+        bool lookAgain = monitorFd < 0;
+        {
+            std::lock_guard lock(m_mutex);
+            lookAgain = lookAgain || m_vendorCount == 0;
+        }
         // A negative descriptor is left out of the poll.
         pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {monitorFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
-            return;
+        const int ready = ::poll(fds, 2, lookAgain ? kLookAgainMs : -1);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            // Not expected of poll on two valid descriptors; looking now and
+            // then still finds keyboards.
+            std::fprintf(stderr, "UsbBridge: poll failed (%s); the nodes are looked at every %d ms\n",
+                         std::strerror(errno), kLookAgainMs);
+            monitorFd = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLookAgainMs));
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+        }
+        if (ready <= 0) {
+            Refresh(); // looked at again
+            continue;
+        }
         if (fds[0].revents & POLLIN) {
             std::uint64_t wakes = 0;
             [[maybe_unused]] const ssize_t n = ::read(m_wakeFd, &wakes, sizeof wakes);
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_stopping)
-                    return;
-            }
             Refresh(); // a reader's node failed
+        }
+        if ((fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) && !(fds[1].revents & POLLIN)) {
+            // A monitor socket that fails would wake every poll at once.
+            std::fprintf(stderr, "UsbBridge: the udev monitor failed; the nodes are looked at every %d ms\n",
+                         kLookAgainMs);
+            monitorFd = -1;
+            continue;
         }
         if (!(fds[1].revents & POLLIN))
             continue;
@@ -290,16 +329,27 @@ void HidrawBackend::Forget(const std::string& path)
 int HidrawBackend::Write(const std::shared_ptr<OpenDevice>& device, std::span<const std::uint8_t> bytes,
                          bool feature)
 {
-    if (!m_writer)
+    std::shared_ptr<Writer> writer;
+    {
+        std::lock_guard lock(m_mutex);
+        writer = m_writer;
+    }
+    if (!writer)
         return USBBRIDGE_ERR_STATE;
     std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
-    auto result = m_writer->Submit([device, copy = std::move(copy), feature] {
+    // A write whose caller stopped waiting is not sent later: the caller has
+    // said it failed, and the keyboard must not receive it after that.
+    auto abandoned = std::make_shared<std::atomic<bool>>(false);
+    auto result = writer->Submit([device, copy = std::move(copy), feature, abandoned] {
+        if (abandoned->load())
+            return USBBRIDGE_ERR_IO;
         std::lock_guard lock(device->calls);
         const int n = feature ? hid_send_feature_report(device->handle, copy.data(), copy.size())
                               : hid_write(device->handle, copy.data(), copy.size());
         return n == static_cast<int>(copy.size()) ? 1 : USBBRIDGE_ERR_IO;
     });
     if (result.wait_for(kWriteTimeout) != std::future_status::ready) {
+        abandoned->store(true);
         std::fprintf(stderr, "UsbBridge: a write to %s did not finish within %lld ms\n", device->path.c_str(),
                      static_cast<long long>(kWriteTimeout.count()));
         return USBBRIDGE_ERR_IO;

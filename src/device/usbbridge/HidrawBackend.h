@@ -2,8 +2,10 @@
 //
 // - Enumeration is cached and refreshed on every add or remove event of a
 //   libudev monitor on the "hidraw" subsystem, watched by the backend's own
-//   thread with poll (no polling loop); each refresh that changes the number
-//   of vendor interfaces notifies the vendor readers with kind 0.
+//   thread with poll, and once a second while no keyboard is counted or udev
+//   cannot tell (udevd stopped, slow or out of reach); each refresh that
+//   changes the number of vendor interfaces notifies the vendor readers with
+//   kind 0.
 // - hidapi is not thread-safe per device: each open device has a mutex that
 //   every call except hid_read_timeout takes; reading runs on one reader
 //   thread per interface that has a standing channel, and a node that carries
@@ -11,7 +13,8 @@
 //   by its report id (RouteReport).
 // - hid_write can block for seconds on a stuck device: writes run on a writer
 //   thread and a caller waits at most kWriteTimeout for the result, after
-//   which the call reports USBBRIDGE_ERR_IO.
+//   which the call reports USBBRIDGE_ERR_IO and the write, if not yet begun,
+//   is never sent.
 // - Consumer-interface reports carry the event code after the report id, in
 //   bytes 1-2, little-endian.
 #pragma once
@@ -82,8 +85,8 @@ private:
     bool m_stopping = false;
     std::uint32_t m_vendorCount = 0;
     std::thread m_monitor;
-    std::unique_ptr<Writer> m_writer;
-    int m_wakeFd = -1; // wakes the monitor: Stop, or a reader whose node failed
+    std::shared_ptr<Writer> m_writer; // under m_mutex: Stop takes it while writes go on
+    int m_wakeFd = -1;                // wakes the monitor: Stop, or a reader whose node failed
     ::udev* m_udev = nullptr;
     ::udev_monitor* m_udevMonitor = nullptr;
 };

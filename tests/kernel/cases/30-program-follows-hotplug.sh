@@ -1,5 +1,5 @@
 # The program (offscreen) sees the uhid keyboard come, go and come back
-# through the udev monitor of the hidraw backend.
+# through the udev monitor of the hidraw backend, and without udev too.
 source "$TK_SRC/tests/kernel/vm-lib.sh"
 QUERY=$TK_BUILD/tests/tarvelon-query
 KEYBOARD_COUNT=2
@@ -47,9 +47,15 @@ trap 'kill -CONT $udevd 2>/dev/null; tk_cleanup' EXIT
 kill -STOP $udevd
 vkbd unplug
 wait_until 20 count_is 0
+echo "left without udev"
+# ...and sees it come back: while it counts none it looks at the nodes itself.
+vkbd plug
+wait_until 20 count_is 1
+echo "came back without udev"
 kill -CONT $udevd
 udevadm settle --timeout=20
-echo "left without udev"
+vkbd unplug
+wait_until 20 count_is 0
 vkbd plug
 wait_until 20 count_is 1
 cat "$TARVELON_PROMPT_LOG" 2>/dev/null || true
