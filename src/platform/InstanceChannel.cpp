@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 #include <QPointer>
@@ -92,6 +93,9 @@ std::filesystem::path SocketFolder(bool create)
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+// How long the instance listing waits for a listener's full queue to take it.
+constexpr std::chrono::milliseconds kBusyListenerWait{1000};
+
 // Waits for events on fd until deadline; false on timeout or error.
 bool WaitFor(int fd, short events, SteadyTime deadline)
 {
@@ -109,6 +113,27 @@ bool WaitFor(int fd, short events, SteadyTime deadline)
         if (rc < 0 && errno != EINTR) {
             return false;
         }
+    }
+}
+
+// How a Unix socket's listener took a connection.
+enum class Reach { Connected, Busy, Refused };
+
+// Connects a non-blocking Unix socket. A listener whose queue is full (its
+// window's thread busy) gives EAGAIN and never queues the attempt: try again
+// until `deadline` rather than block on it.
+Reach ConnectUnix(int fd, const sockaddr_un& address, SteadyTime deadline)
+{
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return Reach::Connected;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return Reach::Refused;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Reach::Busy;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
@@ -426,13 +451,19 @@ std::vector<uint32_t> OtherListeningInstances()
         }
         // A socket left by an instance that ended refuses the connection; a live one accepts at
         // once (the server drops a peer that never sends anything).
-        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, entry.path().c_str(), entry.path().native().size());
-        if (fd.Get() >= 0 &&
-            ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-            PeerUidOf(fd.Get()) == static_cast<uint32_t>(::getuid())) {
+        if (fd.Get() < 0) {
+            continue;
+        }
+        const Reach reach =
+            ConnectUnix(fd.Get(), address, std::chrono::steady_clock::now() + kBusyListenerWait);
+        // One that listens but stays too busy to take the connection is alive;
+        // the folder is this user's own (a link in its place was refused above).
+        if (reach == Reach::Busy ||
+            (reach == Reach::Connected && PeerUidOf(fd.Get()) == static_cast<uint32_t>(::getuid()))) {
             pids.push_back(pid);
         }
     }
@@ -453,15 +484,8 @@ std::optional<int64_t> SendToProcessWindow(uint32_t pid, const WindowMessage& me
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.native().size());
-    if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if ((errno != EINPROGRESS && errno != EAGAIN) || !WaitFor(fd.Get(), POLLOUT, deadline)) {
-            return std::nullopt;
-        }
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-            return std::nullopt;
-        }
+    if (ConnectUnix(fd.Get(), address, deadline) != Reach::Connected) {
+        return std::nullopt;
     }
     // Only a window of our own user may be told anything.
     if (PeerUidOf(fd.Get()) != static_cast<uint32_t>(::getuid())) {

@@ -4,6 +4,7 @@
 #include "QtFutureResult.h"
 #include "TestApp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,8 @@
 
 namespace tarvelon::platform {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr WindowMessage kOpen{0x5350, 0x4F50454E, 0};
 
@@ -185,6 +188,47 @@ TEST_F(InstanceChannelTest, NoListeningProcessGivesNoAnswer)
 {
     EXPECT_EQ(SendToProcessWindow(OwnPid(), kOpen, 500), std::nullopt);
     EXPECT_EQ(SendToProcessWindow(999999999, kOpen, 500), std::nullopt);
+}
+
+// An instance whose window thread is busy lets its listen queue fill up: a
+// second start still finds it, and a message to it gives up in time, instead
+// of either hanging in connect.
+TEST_F(InstanceChannelTest, AListenerWithAFullQueueIsFoundAndNeverHangsTheCaller)
+{
+    ASSERT_TRUE(m_server.Listen()); // the private folder
+    const uint32_t busyPid = OwnPid() + 1;
+    const auto path = InstanceServer::SocketPathFor(busyPid);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        queued.push_back(fd);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            break; // full
+    }
+    ASSERT_EQ(errno, EAGAIN) << "the queue never filled";
+
+    auto listed = std::async(std::launch::async, [] { return OtherListeningInstances(); });
+    auto sent =
+        std::async(std::launch::async, [busyPid] { return SendToProcessWindow(busyPid, kOpen, 500); });
+    const bool listedInTime = listed.wait_for(30s) == std::future_status::ready;
+    const bool sentInTime = sent.wait_for(30s) == std::future_status::ready;
+    // Whatever happened, the callers are let go before the checks.
+    ::close(listener);
+    ::unlink(path.c_str());
+    for (int fd : queued)
+        ::close(fd);
+    EXPECT_TRUE(listedInTime) << "listing the instances hung on a full queue";
+    EXPECT_TRUE(sentInTime) << "a message hung on a full queue";
+    const std::vector<uint32_t> pids = listed.get();
+    EXPECT_NE(std::find(pids.begin(), pids.end(), busyPid), pids.end());
+    EXPECT_EQ(sent.get(), std::nullopt);
 }
 
 TEST_F(InstanceChannelTest, RefusesPeersOfAnotherUser)
