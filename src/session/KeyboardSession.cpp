@@ -68,16 +68,19 @@ bool KeyboardSession::Start(std::string& error)
     m_link->SetWriteBehind(m_services.writeBehind);
     m_link->ForgetActiveProfile();
     m_port = std::make_unique<profiles::DeviceLinkPort>(*m_link);
+    // The monitor is there before the link can report a count from its thread.
+    ConnectionMonitor::Window& told = *this;
+    m_monitor = std::make_unique<ConnectionMonitor>(*m_link, told);
+    // A keyboard found after a hidden start must not bring the window up by itself...
+    if (m_services.startHidden)
+        m_monitor->ForgoAutoOpen();
     m_link->SetEvents(this);
     m_link->Start();
     m_lighting.SetLink(m_link.get());
 
-    ConnectionMonitor::Window& told = *this;
-    m_monitor = std::make_unique<ConnectionMonitor>(*m_link, told);
     const int count = m_link->GetKeyboardCount();
-    // A keyboard plugged in later, or one found after a hidden start, must not
-    // bring the window up by itself.
-    if (m_services.startHidden || count <= 0)
+    // ...nor one plugged in later.
+    if (count <= 0)
         m_monitor->ForgoAutoOpen();
     m_monitor->OnKeyboardCount(count);
     return true;
@@ -488,7 +491,9 @@ profiles::CommitResult KeyboardSession::RunCommit()
             all.upload = profiles::Upload(services, profiles::UploadScope::AllSlots);
             return all;
         });
-        Post([&loop] { loop.quit(); });
+        // Queued to the loop itself: should the loop have ended first (the
+        // application quitting ends every loop), Qt drops the call with it.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
