@@ -3,6 +3,7 @@
 // answers them; the tests and the kernel cases' query tool ask them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tarvelon::app {
@@ -48,6 +49,9 @@ enum TestQueryKind : int64_t {
     kQueryKeyCapture = 19,
     // 1 when the window that takes input is the active window (it has the keyboard).
     kQueryFrontActive = 20,
+    // The open message box's text as 32-bit FNV-1a of its UTF-8 bytes (which box
+    // it is: see MessageBoxTextHash); 0 when no box is open.
+    kQueryMessageBoxText = 21,
     // Plus a control id: the control's centre on the screen (x << 16 | y, -1 when
     // hidden), in the main window, the profile manager, the update dialog or the
     // key editor.
@@ -60,5 +64,16 @@ enum TestQueryKind : int64_t {
     kQueryFrontControlId = 500000,
     kQueryFrontControlCentre = 600000,
 };
+
+// How kQueryMessageBoxText marks a box's text.
+inline constexpr int64_t MessageBoxTextHash(const char* text, std::size_t size)
+{
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= static_cast<unsigned char>(text[i]);
+        hash *= 16777619u;
+    }
+    return hash;
+}
 
 } // namespace tarvelon::app

@@ -24,12 +24,18 @@ namespace tarvelon::app {
 namespace {
 
 // 0 without an open message box, 1 for an OK box, 2 for a Yes/No box.
-int64_t OpenMessageBoxKind()
+QMessageBox* OpenMessageBox()
 {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     for (QWidget* window : QApplication::topLevelWidgets())
         if (!box && window->isVisible())
             box = qobject_cast<QMessageBox*>(window);
+    return box;
+}
+
+int64_t OpenMessageBoxKind()
+{
+    const QMessageBox* box = OpenMessageBox();
     if (!box)
         return 0;
     return (box->standardButtons() & QMessageBox::Yes) ? 2 : 1;
@@ -103,6 +109,11 @@ std::optional<int64_t> StateQuery(ui::CTarvelonDlg& window, session::KeyboardSes
         return window.KeyEditor() && window.KeyEditor()->isVisible() ? 1 : 0;
     case kQueryMessageBox:
         return OpenMessageBoxKind();
+    case kQueryMessageBoxText: {
+        const QMessageBox* box = OpenMessageBox();
+        const QByteArray text = box ? box->text().toUtf8() : QByteArray();
+        return box ? MessageBoxTextHash(text.constData(), static_cast<std::size_t>(text.size())) : 0;
+    }
     case kQueryBusy:
         return session.Busy() ? 1 : 0;
     case kQueryFrontControlCount:

@@ -1,9 +1,14 @@
 // A seeded chaos run of the real program: random clicks on the controls of the
 // window in front, random keys, Apply, and a virtual keyboard that leaves,
 // comes back, slows down, refuses replies and raises its own events, most often
-// while a box or an editor is open or an upload runs. The run fails when the
-// program ends, when it leaves a test query unanswered for 5 s, and when after a
-// settled Apply the keyboard does not hold what the program's store file says.
+// while a box or an editor is open or an upload runs. The keyboard is slow at
+// times (100 ms a report, as on a busy hub), so that lighting writes and
+// uploads are still in flight when the cable goes, comes back within seconds
+// and a box is closed soon after or late. The run fails when the program ends,
+// when it leaves a test query unanswered for 5 s, when it counts no keyboard
+// (or says none was found) while one is plugged in and no box is open, and
+// when after a settled Apply the keyboard does not hold what the program's
+// store file says.
 //
 //   TARVELON_CHAOS_SECONDS    length of the random phase (default 60)
 //   TARVELON_CHAOS_SEED       where its random numbers start (default 1919)
@@ -70,7 +75,9 @@ enum class StepKind {
     AwaitBox,
     AwaitEditor,
     AwaitManager,
-    AwaitReports
+    AwaitReports,
+    Pause,
+    StartAgain
 };
 constexpr const char* kStepNames[] = {"click in the main window",
                                       "click in front",
@@ -79,7 +86,9 @@ constexpr const char* kStepNames[] = {"click in the main window",
                                       "await box",
                                       "await editor",
                                       "await manager",
-                                      "await reports"};
+                                      "await reports",
+                                      "pause",
+                                      "start again"};
 
 struct Step
 {
@@ -122,6 +131,17 @@ Step AwaitReports(int count)
     return {StepKind::AwaitReports, count};
 }
 
+// Waits this many milliseconds.
+Step Pause(int ms)
+{
+    return {StepKind::Pause, ms};
+}
+// The user starts the program again to bring its window up.
+Step StartAgain()
+{
+    return {StepKind::StartAgain};
+}
+
 struct Scenario
 {
     const char* name;
@@ -145,6 +165,13 @@ const std::vector<Scenario>& Scenarios()
         {"manager-ok-over-an-edit",
          {MainClick(kMainKeyA), AwaitEditor(), Type("b"), FrontClick(kDialogOk),
           MainClick(kMainProfileManager), AwaitManager(), FrontClick(kDialogOk)}},
+        // A busy hub: the keyboard misses an Apply, comes back 2 s later, the
+        // box that says the edit is kept is closed 5 s after that, and the
+        // user starts the program again while the keyboard is still slow.
+        {"slow-return-after-a-missed-apply",
+         {MainClick(kMainKeyA), AwaitEditor(), Type("b"), FrontClick(kDialogOk), Vkbd("latency-us 100000"),
+          Vkbd("log --clear"), MainClick(kMainApply), AwaitReports(4), Vkbd("unplug"), AwaitBox(kOkBox),
+          Pause(2000), Vkbd("plug"), Pause(5000), Type("Return"), StartAgain()}},
         {"settings-event-during-upload",
          {Vkbd("latency-us 20000"), MainClick(kMainDefault), AwaitBox(kYesNoBox), FrontClick(kBoxYes),
           Vkbd("event settings"), AwaitBox(kOkBox), Vkbd("latency-us 0"), Type("Return")}},
@@ -230,6 +257,8 @@ public:
             const std::optional<Moment> moment = Observe();
             if (!moment)
                 return;
+            if (!moment->Hot())
+                CheckCounted();
             const ActionKind& action = Pick(*moment);
             ++m_actions;
             (this->*action.run)(*moment);
@@ -248,8 +277,7 @@ public:
         Keyboard("fault clear");
         Keyboard("latency-us 0");
         if (!m_plugged)
-            Keyboard("plug");
-        m_plugged = true;
+            Plug(Moment{});
         // A program may hold the attach while a box is open: boxes close as the keyboard comes back.
         if (!Until("the keyboard is back with every box and dialog closed",
                    [&] { return CloseFrontWindow() && Ask(kQueryKeyboardCount) == 1; }) ||
@@ -306,6 +334,8 @@ private:
             {"event", 3, 14, Needs::Plugged, &ChaosDriver::RaiseEvent},
             {"fault", 2, 5, Needs::Plugged, &ChaosDriver::InjectFault},
             {"latency", 2, 2, Needs::Anything, &ChaosDriver::ChangeLatency},
+            {"replug", 2, 8, Needs::Plugged, &ChaosDriver::Replug},
+            {"linger", 0, 6, Needs::Anything, &ChaosDriver::Linger},
         };
         return actions;
     }
@@ -469,8 +499,10 @@ private:
     {
         if (m.front != 1 || Ask(kQueryApplyEnabled) != 1)
             return ClickSomething(m);
-        Note("apply on a slow keyboard" + Where(m));
-        Keyboard("latency-us 20000");
+        static const char* const kSlow[] = {"latency-us 20000", "latency-us 100000"};
+        const char* slow = OneOf(kSlow);
+        Note(std::string("apply on a slow keyboard, ") + slow + Where(m));
+        Keyboard(slow);
         m_test.ClickMain(kMainApply);
         FollowUpload();
     }
@@ -489,6 +521,61 @@ private:
         Note("plug" + Where(m));
         Keyboard("plug");
         m_plugged = true;
+        m_pluggedAt = Clock::now();
+    }
+
+    // The cable out and back within seconds, the keyboard slow on its return
+    // half the time: its attach is still reading when the next action comes.
+    void Replug(const Moment& m)
+    {
+        const int away = Uniform(500, 3000);
+        const bool slow = Uniform(0, 1) == 0;
+        Note("replug after " + std::to_string(away) + " ms" + (slow ? ", slow" : "") + Where(m));
+        Keyboard("unplug");
+        m_plugged = false;
+        ++m_unplugs;
+        m_interrupted += m.busy != 0 ? 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(away));
+        if (slow)
+            Keyboard("latency-us 100000");
+        Plug(m);
+        if (slow) {
+            // Awake after a moment, as a keyboard waking up on a busy hub is.
+            std::this_thread::sleep_for(std::chrono::milliseconds(Uniform(200, 1500)));
+            Keyboard("latency-us 1000");
+        }
+    }
+
+    // A box left open a while before the next action (its answer comes late).
+    void Linger(const Moment& m)
+    {
+        const int wait = Uniform(500, 10000);
+        Note("wait " + std::to_string(wait) + " ms" + Where(m));
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    }
+
+    // With a keyboard plugged in for a while and no box open, the program
+    // counts it (an attach that reads on a slow keyboard included).
+    void CheckCounted()
+    {
+        if (!m_plugged || Clock::now() - m_pluggedAt < kCountWithin || Stopped())
+            return;
+        const Clock::time_point start = Clock::now();
+        while (!Stopped()) {
+            const std::optional<int64_t> box = Ask(kQueryMessageBox);
+            const std::optional<int64_t> count = Ask(kQueryKeyboardCount);
+            if (!box || !count || *box != 0 || *count == 1)
+                return;
+            if (Clock::now() - start >= kCountWithin) {
+                Fail("the keyboard has been plugged in for " +
+                     std::to_string(
+                         std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_pluggedAt)
+                             .count()) +
+                     " s and no box is open, but the program counts none");
+                return;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
     }
 
     void RaiseEvent(const Moment& m)
@@ -532,12 +619,16 @@ private:
     }
 
     // The window comes up as when the user starts the program again.
+    // A keyboard plugged in for a while is never "not found".
     void ShowWindow()
     {
+        const bool pluggedAWhile = m_plugged && Clock::now() - m_pluggedAt >= 2s;
         Note("start again to show the window");
         QProcess* second = m_test.Start({});
         second->waitForFinished(20000);
         WaitFor([&] { return Stopped() || Ask(kQueryFront) != 0 || Ask(kQueryMessageBox) != 0; }, 10s);
+        if (pluggedAWhile && m_plugged && m_test.BoxSays("MAIN_NO_DEVICE_PROMPT"))
+            Fail("started again with the keyboard plugged in, the program said none was found");
     }
 
     // Answers the box, cancels the dialog or closes the popup in front; true when
@@ -547,6 +638,8 @@ private:
         const std::optional<Moment> m = Observe();
         if (!m)
             return false;
+        if (m->box == 0)
+            CheckCounted();
         if (m->popup != 0)
             m_test.XDoTool({"key", "Escape"});
         else if (m->box != 0)
@@ -595,6 +688,7 @@ private:
                 ++m_unplugs;
             } else if (std::string_view(step.text) == "plug") {
                 m_plugged = true;
+                m_pluggedAt = Clock::now();
             }
             return true;
         case StepKind::AwaitBox:
@@ -612,6 +706,12 @@ private:
                     return std::count(log.begin(), log.end(), '\n') >= step.value;
                 },
                 60s, 5ms);
+        case StepKind::Pause:
+            std::this_thread::sleep_for(std::chrono::milliseconds(step.value));
+            return true;
+        case StepKind::StartAgain:
+            ShowWindow();
+            return true;
         }
         return false;
     }
@@ -620,7 +720,12 @@ private:
     std::mt19937_64 m_random;
     std::string m_failure;
     std::deque<std::string> m_recent;
+    // The longest a plugged-in keyboard may go uncounted with no box open: its
+    // attach reads (100 ms a report) and the replies lost with the cable
+    // (three attempts of 1 s each) included.
+    static constexpr std::chrono::seconds kCountWithin{15};
     bool m_plugged = true;
+    Clock::time_point m_pluggedAt = Clock::now();
     bool m_boxOpen = false;
     int m_runs = 0;
     int m_actions = 0;

@@ -122,15 +122,10 @@ TEST_F(KeyboardFaultE2E, OpenWhileTheKeyboardComesBackFindsItAndTheKeptEditArriv
 
     Ctl({"plug"});
     EXPECT_EQ(Finish(Start({})), 0);
-    std::optional<int64_t> box;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            box = Ask(kQueryMessageBox);
-            return box != 0 || Ask(kQueryShown) == 1;
-        },
-        60s))
+    EXPECT_TRUE(WaitFor([&] { return Ask(kQueryMessageBox) != 0 || Ask(kQueryShown) == 1; }, 60s))
         << Ending();
-    EXPECT_EQ(box, 0) << "a box opened instead of the window";
+    EXPECT_FALSE(BoxSays("MAIN_NO_DEVICE_PROMPT")) << "the program said no keyboard was found";
+    EXPECT_EQ(Ask(kQueryMessageBox), 0) << "a box opened instead of the window";
     std::array<uint8_t, 3> a{};
     EXPECT_TRUE(WaitFor([&] { return (a = KeyboardKey(kSendsA)) == kSendsB; }, 60s))
         << "the kept edit never reached the keyboard: its A sends " << Hex({a.begin(), a.end()});

@@ -104,6 +104,14 @@ protected:
     // A test query of the running program, answered within the liveness limit.
     std::optional<int64_t> Ask(int64_t what) { return Query(m_app, what, kAnswerMs); }
 
+    // Whether the open message box says the language file's text under this key.
+    bool BoxSays(std::string_view key)
+    {
+        const language::LanguageFileTexts texts(m_program / "Lang0409.ini");
+        const std::string text = texts.Text(key);
+        return Ask(kQueryMessageBoxText) == app::MessageBoxTextHash(text.data(), text.size());
+    }
+
     // The n-th control of the window that takes input now; nullopt past the last
     // (or when the window changed under the question).
     std::optional<FrontControl> FrontControlAt(int64_t n)
