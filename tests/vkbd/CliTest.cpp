@@ -199,6 +199,19 @@ TEST_F(VkbdCli, LogShowsWhatTheBridgeSentAndFaultsShapeTheReplies)
     EXPECT_EQ(Ctl({"log"}).out, "");
 }
 
+// A late reply comes past the program's 1 s wait for it, and still comes.
+TEST_F(VkbdCli, ALateReplyComesAfterTheReplyWait)
+{
+    StartServe();
+    const int cable = Cable();
+    ASSERT_EQ(Ctl({"fault", "late", "1"}).exitCode, 0);
+    EXPECT_FALSE(Exchange(cable, test::MakeReport(0x02, 0, 0))) << "answered within 0.5 s";
+    const auto late = NextFrame(cable, 5s);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->type, wire::MessageType::VendorInput);
+    EXPECT_TRUE(Exchange(cable, test::MakeReport(0x02, 0, 0))) << "the fault outlived its one reply";
+}
+
 TEST_F(VkbdCli, UnplugPlugAndEventsReachTheBridge)
 {
     StartServe();

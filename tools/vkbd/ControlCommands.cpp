@@ -65,12 +65,15 @@ ControlResult Fault(ControlTarget& target, std::span<const std::string> w)
         kind = FaultKind::Drop;
     else if (w.size() == 2 && w[0] == "code")
         kind = FaultKind::WrongCode;
+    else if (w.size() == 2 && w[0] == "late")
+        kind = FaultKind::Late;
     else if (w.size() == 3 && w[0] == "status" && (w[1] == "ff" || w[1] == "fe")) {
         kind = w[1] == "ff" ? FaultKind::StatusFF : FaultKind::StatusFE;
         countWord = 2;
     }
     if (!kind)
-        return Refuse("usage: fault drop N | fault code N | fault status ff|fe N | fault clear");
+        return Refuse(
+            "usage: fault drop N | fault code N | fault late N | fault status ff|fe N | fault clear");
     const auto count = ParseNumber(w[countWord], kMaxFaultCount);
     if (!count)
         return Refuse("fault: N must be a number from 0 to 1000000");

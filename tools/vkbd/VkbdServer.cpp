@@ -284,7 +284,8 @@ bool VkbdServer::AnswerVendorReport(std::span<const std::uint8_t> report,
 {
     const auto reply = m_model.HandleReport(report);
     if (reply) {
-        if (const auto micros = m_model.LatencyMicros(); micros > 0)
+        // The latency, and for a late reply (fault late) the time past the program's reply wait.
+        if (const auto micros = m_model.LastReplyDelayMicros(); micros > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(micros));
         if (!send(*reply))
             return false;
