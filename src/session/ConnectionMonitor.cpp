@@ -31,7 +31,7 @@ void ConnectionMonitor::OnKeyboardCount(int count)
     m_queueChanged.notify_all();
 }
 
-void ConnectionMonitor::Stop()
+void ConnectionMonitor::RequestStop()
 {
     {
         std::lock_guard lock(m_queueMutex);
@@ -39,6 +39,11 @@ void ConnectionMonitor::Stop()
         m_queue.clear();
     }
     m_queueChanged.notify_all();
+}
+
+void ConnectionMonitor::Stop()
+{
+    RequestStop();
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
 }

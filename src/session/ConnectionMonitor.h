@@ -66,7 +66,10 @@ public:
     // its run not yet published): the window comes up once it is, and this
     // says true. False when no keyboard is coming or it is already counted.
     bool OpenOnArrival();
-    // Ends the monitor: a run waiting for initialisation gives up; queued runs are dropped.
+    // Ends the monitor: a run waiting for initialisation gives up; queued runs
+    // are dropped. RequestStop returns at once; Stop also waits for the run in
+    // progress (stop the link between the two, and its reads fail at once).
+    void RequestStop();
     void Stop();
     // True while no run is queued or running.
     bool Idle() const;

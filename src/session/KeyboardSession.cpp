@@ -99,15 +99,20 @@ void KeyboardSession::Stop()
         m_stopping = true;
     }
     m_sendDone.notify_all();
-    // The runs and the link stop before the stores go, so no worker touches them.
+    // The runs and the link stop before the stores go, so no worker touches
+    // them. The link stops before the monitor is waited for: an attach's reads
+    // on a keyboard that does not answer (3 s each) then fail at once instead
+    // of holding Exit up.
     if (m_monitor)
-        m_monitor->Stop();
+        m_monitor->RequestStop();
     if (m_link) {
         m_link->SetEvents(nullptr);
         // The last lighting writes still reach a keyboard that answers.
         m_link->AwaitBehindFor(kLastWritesWait);
         m_link->Stop();
     }
+    if (m_monitor)
+        m_monitor->Stop();
 }
 
 void KeyboardSession::Post(std::function<void()> call)

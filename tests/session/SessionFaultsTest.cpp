@@ -161,6 +161,31 @@ TEST_F(SessionFaultsTest, KeyboardEventsWaitWhileAnyBoxIsOpen)
     EXPECT_TRUE(PumpUntil([&] { return std::count(view.calls.begin(), view.calls.end(), "detached") == 1; }));
 }
 
+// Exit while a keyboard that does not answer is being attached: its reads
+// (three attempts of 1 s each) give up at once rather than hold the exit.
+TEST_F(SessionFaultsTest, StopDuringAnAttachToASilentKeyboardEndsAtOnce)
+{
+    using namespace std::chrono_literals;
+    keyboard.Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return session->DeviceCount() == 0; }));
+    auto reading = std::make_shared<std::promise<void>>();
+    auto told = std::make_shared<std::atomic<bool>>(false);
+    keyboard.beforeReport = [reading, told](uint8_t) {
+        if (!told->exchange(true))
+            reading->set_value();
+    };
+    std::future<void> attachReads = reading->get_future();
+    keyboard.model.InjectFault(vkbd::FaultKind::Drop, 1000);
+    keyboard.Plug();
+    ASSERT_EQ(attachReads.wait_for(10s), std::future_status::ready) << "the attach never read";
+
+    const auto start = std::chrono::steady_clock::now();
+    session->Stop();
+    const auto took = std::chrono::steady_clock::now() - start;
+    // The default key map and the information would take 6 s to give up on.
+    EXPECT_LT(took, 3s) << "Stop waited for the attach's reads";
+}
+
 enum class Missed { Apply, Restore };
 
 class MissedUploadTest : public SessionFaultsTest, public ::testing::WithParamInterface<Missed>
