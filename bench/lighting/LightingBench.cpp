@@ -31,24 +31,24 @@ void PanelRefresh(lighting::LightingModel& model)
 void BareExchanges(device::DeviceLink& link)
 {
     device::DeviceInfo info;
-    link.CmdReadInfo(info);
+    device::Unexamined(link.CmdReadInfo(info));
     std::array<uint8_t, device::kPayloadSize> reply{};
-    link.CmdBeginWrite();
+    device::Unexamined(link.CmdBeginWrite());
     for (int slot = 0; slot < 3; ++slot)
-        link.CmdReadParams(static_cast<uint16_t>(slot * 42), 56, reply);
-    link.CmdEndWrite();
+        device::Unexamined(link.CmdReadParams(static_cast<uint16_t>(slot * 42), 56, reply));
+    device::Unexamined(link.CmdEndWrite());
     const std::array<uint8_t, 54> colours{};
     auto upload = [&] {
-        link.CmdBeginWrite();
+        device::Unexamined(link.CmdBeginWrite());
         for (int first = 0; first < 160; first += 18)
-            link.CmdWriteKeyColors(0, first, colours);
-        link.CmdEndWrite();
+            device::Unexamined(link.CmdWriteKeyColors(0, first, colours));
+        device::Unexamined(link.CmdEndWrite());
     };
     upload();
     const std::array<uint8_t, 1> index{0};
-    link.CmdBeginWrite();
-    link.CmdWriteParams(23, index);
-    link.CmdEndWrite();
+    device::Unexamined(link.CmdBeginWrite());
+    device::Unexamined(link.CmdWriteParams(23, index));
+    device::Unexamined(link.CmdEndWrite());
     upload();
 }
 

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sent.Seal();
         std::array<std::uint8_t, 64> reply{};
         std::size_t received = 0;
-        harness.link.SendCommand(sent.bytes, std::span(reply).first(bytes[0] % 65), received);
+        Unexamined(harness.link.SendCommand(sent.bytes, std::span(reply).first(bytes[0] % 65), received));
         harness.timing.next = nullptr;
         if (received > 64)
             __builtin_trap();

@@ -83,11 +83,11 @@ public:
     // A link that is not started gives LINK_NO_DEVICE without writing;
     // LINK_BUSY, without writing, when another process kept the keyboard for
     // longer than kLockWait.
-    int SendCommand(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
-                    std::size_t& received);
+    [[nodiscard]] int SendCommand(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
+                                  std::size_t& received);
     // Sends one 64-byte report (cut or zero padded) as it is: no checksum, no
     // retry, no wait. The library's result unchanged.
-    int SendRawReport(std::span<const std::uint8_t> report);
+    [[nodiscard]] int SendRawReport(std::span<const std::uint8_t> report);
 
     // How long a command waits for another process to let go of the keyboard:
     // as long as it may wait for its own replies.
@@ -104,46 +104,48 @@ public:
     // their own; see KeyboardLock::Group).
     using WriteGroup = KeyboardLock::Group;
     // A group of the calling thread: CmdEndWrite ends the last one the thread began.
-    int CmdBeginWrite();
-    int CmdEndWrite(); // pauses 10 ms first
+    [[nodiscard]] int CmdBeginWrite();
+    [[nodiscard]] int CmdEndWrite(); // pauses 10 ms first
     // A group whose end may come on another thread (handed over to the
     // write-behind thread): whoever holds `group` owns it. It ends at
     // CmdEndWrite(group), or without the end report when destroyed or ended.
-    int CmdBeginWrite(WriteGroup& group);
-    int CmdEndWrite(WriteGroup& group); // pauses 10 ms first
-    int CmdReadInfo(DeviceInfo& out);
-    int CmdWriteInfo(const DeviceInfo& info);
+    [[nodiscard]] int CmdBeginWrite(WriteGroup& group);
+    [[nodiscard]] int CmdEndWrite(WriteGroup& group); // pauses 10 ms first
+    [[nodiscard]] int CmdReadInfo(DeviceInfo& out);
+    [[nodiscard]] int CmdWriteInfo(const DeviceInfo& info);
     // Always copies the 56 payload bytes of the reply, whatever n.
-    int CmdReadParams(std::uint16_t address, std::uint8_t n, std::array<std::uint8_t, kPayloadSize>& out);
+    [[nodiscard]] int CmdReadParams(std::uint16_t address, std::uint8_t n,
+                                    std::array<std::uint8_t, kPayloadSize>& out);
     // LINK_BAD_ARGUMENT (nothing sent) for more than 56 bytes.
-    int CmdWriteParams(std::uint16_t address, std::span<const std::uint8_t> bytes);
+    [[nodiscard]] int CmdWriteParams(std::uint16_t address, std::span<const std::uint8_t> bytes);
     // LINK_BAD_BLOCK (nothing sent) for a block outside 0..2.
-    int CmdReadKeyMap(int block, KeyMapBlock& out);
-    int CmdWriteKeyMap(int block, const KeyMapBlock& in);
+    [[nodiscard]] int CmdReadKeyMap(int block, KeyMapBlock& out);
+    [[nodiscard]] int CmdWriteKeyMap(int block, const KeyMapBlock& in);
     // n = out.size() / payload.size(); n = 0 sends nothing and gives LINK_OK;
     // LINK_BAD_ARGUMENT (nothing sent) when n exceeds the 16-bit address range.
-    int CmdReadMacros(std::span<std::uint8_t> out);
-    int CmdWriteMacros(std::span<const std::uint8_t> payload);
-    int CmdTest();
-    int CmdReadDefaultKeyMap(KeyMapBlock& out);
+    [[nodiscard]] int CmdReadMacros(std::span<std::uint8_t> out);
+    [[nodiscard]] int CmdWriteMacros(std::span<const std::uint8_t> payload);
+    [[nodiscard]] int CmdTest();
+    [[nodiscard]] int CmdReadDefaultKeyMap(KeyMapBlock& out);
     // Address slot x 512 + key x 3; LINK_BAD_ARGUMENT (nothing sent) when it does
     // not fit 16 bits or rgb is longer than 56 bytes.
-    int CmdWriteKeyColors(int slot, int key, std::span<const std::uint8_t> rgb);
-    int CmdReadKeyColors(int slot, int key, std::uint8_t n, std::array<std::uint8_t, kPayloadSize>& out);
+    [[nodiscard]] int CmdWriteKeyColors(int slot, int key, std::span<const std::uint8_t> rgb);
+    [[nodiscard]] int CmdReadKeyColors(int slot, int key, std::uint8_t n,
+                                       std::array<std::uint8_t, kPayloadSize>& out);
     // Commands the keyboard defines but no operation issues; no payload.
-    int CmdCommand0B();
-    int CmdCommand0C(); // pauses 10 ms first
-    int CmdCommand0E();
+    [[nodiscard]] int CmdCommand0B();
+    [[nodiscard]] int CmdCommand0C(); // pauses 10 ms first
+    [[nodiscard]] int CmdCommand0E();
     // Asks the keyboard to enter its firmware-update mode; the library's result
     // unchanged (exactly 1 is success for the caller).
-    int CmdEnterBoot();
+    [[nodiscard]] int CmdEnterBoot();
 
     // Active slot: the cache when known, else read from the keyboard (-1 on failure).
-    int ReadActiveProfile();
+    [[nodiscard]] int ReadActiveProfile();
     // Makes slot the keyboard's active slot (read, patch byte 10, write back).
     // slot < 0 does nothing. A failed read changes nothing; a failed write leaves
     // the cache unknown (-1). Returns LINK_OK or the failing command's result.
-    int SetActiveProfile(int slot);
+    [[nodiscard]] int SetActiveProfile(int slot);
     // Forgets the cached slot (the keyboard was removed).
     void ForgetActiveProfile();
     // The cached slot, -1 when unknown; never talks to the keyboard.

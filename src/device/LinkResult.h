@@ -19,4 +19,8 @@ enum LinkResult : int {
 // A short name for logs and tool output ("LINK_OK", ...); "LINK_?" for other values.
 const char* LinkResultName(int result);
 
+// The command functions must have their result looked at; this says, at a
+// call, that it is left unexamined on purpose (the call's comment says why).
+inline void Unexamined(int /*result*/) {}
+
 } // namespace tarvelon::device

@@ -249,9 +249,12 @@ int LightingModel::Paint(int button, int position, int bank, uint32_t colour, bo
                                      profiles::BlueOf(colour)};
     int written = device::LINK_OK;
     if (m_link != nullptr) {
-        m_link->CmdBeginWrite();
-        written = m_link->CmdWriteKeyColors(bank, position, rgb);
-        m_link->CmdEndWrite();
+        // A group the keyboard refused to begin (held by another program) is
+        // a colour it never took; the end's own failure changes nothing taken.
+        written = m_link->CmdBeginWrite();
+        if (written == device::LINK_OK)
+            written = m_link->CmdWriteKeyColors(bank, position, rgb);
+        device::Unexamined(m_link->CmdEndWrite());
     }
     // The table and the marks hold the bank in use only.
     if (bank == m_vars.userModeIndex) {
@@ -269,16 +272,16 @@ void LightingModel::UploadKeyColours()
     // Nobody looks at the results: the upload goes out behind the caller, from a copy of the table.
     m_link->SendBehind([table = m_table[static_cast<std::size_t>(m_slot)],
                         bank = m_vars.userModeIndex](device::DeviceLink& link) {
-        link.CmdBeginWrite();
+        device::Unexamined(link.CmdBeginWrite());
         for (int first = 0; first < kColourPositions; first += kUploadPositions) {
             // The last write reaches past the table: positions 160 and 161 get black.
             std::array<uint8_t, kUploadPositions * 3> payload{};
             const auto start = static_cast<std::size_t>(first) * 3;
             const std::size_t count = std::min(payload.size(), table.size() - start);
             std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(start), count, payload.begin());
-            link.CmdWriteKeyColors(bank, first, payload);
+            device::Unexamined(link.CmdWriteKeyColors(bank, first, payload));
         }
-        link.CmdEndWrite();
+        device::Unexamined(link.CmdEndWrite());
     });
 }
 

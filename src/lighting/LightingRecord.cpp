@@ -54,9 +54,10 @@ bool ReadLightingRecords(device::DeviceLink& link, LightingRead& out)
     if (link.CmdReadInfo(info) != device::LINK_OK)
         return false;
     out.modes = info.ModeList();
-    // The group ends on the write-behind thread: it owns it from here.
+    // The group ends on the write-behind thread: it owns it from here. A begin
+    // the keyboard refused leaves the reads below to say what was read.
     auto group = std::make_shared<device::DeviceLink::WriteGroup>();
-    link.CmdBeginWrite(*group);
+    device::Unexamined(link.CmdBeginWrite(*group));
     for (int slot = 0; slot < kSlotCount; ++slot) {
         std::array<uint8_t, device::kPayloadSize> reply{};
         // A failed read keeps the record as it was: the panel shows what it knew.
@@ -65,7 +66,7 @@ bool ReadLightingRecords(device::DeviceLink& link, LightingRead& out)
             std::copy_n(reply.begin(), kRecordSize, out.records[static_cast<std::size_t>(slot)].begin());
     }
     // The records are in; the end of the group and its pause need not be waited for.
-    link.SendBehind([group](device::DeviceLink& sender) { sender.CmdEndWrite(*group); });
+    link.SendBehind([group](device::DeviceLink& sender) { device::Unexamined(sender.CmdEndWrite(*group)); });
     return true;
 }
 

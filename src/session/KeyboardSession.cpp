@@ -359,11 +359,13 @@ int KeyboardSession::SwitchSlot(int slot)
             if (!AskAboutEdits())
                 return 0;
         }
+        // A refused slot write leaves the slot unknown to the link: it is read
+        // again where it is needed, so the result is not looked at here.
         if (m_link)
-            m_link->SetActiveProfile(slot);
+            device::Unexamined(m_link->SetActiveProfile(slot));
     } else {
         if (m_link)
-            m_link->SetActiveProfile(slot);
+            device::Unexamined(m_link->SetActiveProfile(slot));
         if (slot >= 0)
             for (SwitchBlocker* blocker : std::vector(m_blockers))
                 blocker->FollowSlot(slot);
@@ -643,7 +645,7 @@ void KeyboardSession::RestoreDefault()
 void KeyboardSession::SendTestCommand()
 {
     if (m_link)
-        m_link->CmdTest();
+        device::Unexamined(m_link->CmdTest()); // the test report has no answer to judge
 }
 
 // --- the keyboard comes and goes ---
@@ -673,7 +675,9 @@ void KeyboardSession::OnAttached()
     // and lets it go when it is over (here or, if later, once the begin is sent).
     const auto attachGroup = std::make_shared<device::DeviceLink::WriteGroup>();
     if (m_link)
-        m_link->SendBehind([attachGroup](device::DeviceLink& link) { link.CmdBeginWrite(*attachGroup); });
+        m_link->SendBehind([attachGroup](device::DeviceLink& link) {
+            device::Unexamined(link.CmdBeginWrite(*attachGroup));
+        });
     m_lighting.FillUserLightModeNames();
     m_lighting.LoadUserLightMode();
     LightingShown();

@@ -146,8 +146,9 @@ bool ProfileManagerModel::Apply()
     // down has no slot to go to, and the keyboard refuses any other number.
     const int ticked = TickedRow();
     if (ticked >= 0 && ticked < kSlotCount) {
+        // Refused, the slot is read again from the keyboard where it is needed.
         if (device::DeviceLink* link = m_services.session.Link())
-            link->SetActiveProfile(ticked);
+            device::Unexamined(link->SetActiveProfile(ticked));
     }
     m_services.session.LoadFromKeyboard(false);
     m_services.session.RebuildProfileMenu();

@@ -179,10 +179,10 @@ TEST(WriteBehind, CallerGoesOnAndLaterCommandsWaitTheirTurn)
     std::unique_lock held(gate);
     const std::array<std::uint8_t, 1> value{7};
     link.SendBehind([&](DeviceLink& sender) {
-        sender.CmdBeginWrite();
+        device::Unexamined(sender.CmdBeginWrite());
         const std::lock_guard wait(gate); // held up until the test lets go
-        sender.CmdWriteParams(3, value);
-        sender.CmdEndWrite();
+        device::Unexamined(sender.CmdWriteParams(3, value));
+        device::Unexamined(sender.CmdEndWrite());
     });
     // Back before the group could finish: it is waiting for the test.
     EXPECT_FALSE(link.BehindIdle());
@@ -247,7 +247,7 @@ TEST(WriteBehind, ACommandWaitsOnlyForTheGroupsHandedOverBeforeIt)
         if (keepGoing.load())
             sender.SendBehind(step);
         const std::array<std::uint8_t, 1> value{static_cast<std::uint8_t>(++sent)};
-        sender.CmdWriteParams(3, value);
+        device::Unexamined(sender.CmdWriteParams(3, value));
     };
     link.SendBehind(step);
     EXPECT_TRUE(tarvelon::testing::WaitFor([&] { return sent.load() >= 3; }));
@@ -285,7 +285,7 @@ TEST(WriteBehind, ReadingTheSlotLetsAGroupAheadChangeIt)
     std::unique_lock held(gate);
     link.SendBehind([&](DeviceLink& sender) {
         const std::lock_guard wait(gate);
-        sender.SetActiveProfile(2);
+        device::Unexamined(sender.SetActiveProfile(2));
     });
     std::atomic<int> slot{-2};
     std::thread reader([&] { slot = link.ReadActiveProfile(); });
@@ -308,8 +308,8 @@ TEST(WriteBehind, OffTheGroupRunsOnTheCallersThread)
     std::thread::id ranOn;
     link.SendBehind([&](DeviceLink& sender) {
         ranOn = std::this_thread::get_id();
-        sender.CmdBeginWrite();
-        sender.CmdEndWrite();
+        device::Unexamined(sender.CmdBeginWrite());
+        device::Unexamined(sender.CmdEndWrite());
     });
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     EXPECT_EQ(Commands(keyboard), (std::vector<std::uint8_t>{kBegin, kEnd}));
@@ -328,7 +328,7 @@ TEST(WriteBehind, StopEndsTheGroupsStillWaiting)
     std::atomic<int> ended{0};
     for (int i = 0; i < 5; ++i)
         link.SendBehind([&](DeviceLink& sender) {
-            sender.CmdTest();
+            device::Unexamined(sender.CmdTest());
             ++ended;
         });
     EXPECT_TRUE(tarvelon::testing::WaitFor([&] { return !keyboard.Model().Log().empty(); }));

@@ -225,10 +225,10 @@ TEST_F(EndToEnd, TwoThreadsSendingAtOnceNeverGetEachOthersReplies)
         first[i] = static_cast<std::uint8_t>(i);
         second[i] = static_cast<std::uint8_t>(0xFF - i);
     }
-    link->CmdBeginWrite();
+    ASSERT_EQ(link->CmdBeginWrite(), LINK_OK);
     ASSERT_EQ(link->CmdWriteKeyMap(0, first), LINK_OK);
     ASSERT_EQ(link->CmdWriteKeyMap(1, second), LINK_OK);
-    link->CmdEndWrite();
+    ASSERT_EQ(link->CmdEndWrite(), LINK_OK);
 
     std::atomic<int> mismatches{0};
     auto reader = [&](int block, const KeyMapBlock& expected) {
