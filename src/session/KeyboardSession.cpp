@@ -487,8 +487,11 @@ profiles::CommitResult KeyboardSession::RunCommit()
     // keyboard every slot: which of them it missed is not known.
     const bool allSlots = m_uploadOwed;
     profiles::CommitResult result;
-    QEventLoop loop;
-    std::thread worker([this, allSlots, &result, &loop] {
+    // Shared with the call that ends it: should the loop have ended first (the
+    // application quitting ends every loop), that call still finds it. The
+    // worker's copy goes before join returns, so the last one is on this thread.
+    const auto loop = std::make_shared<QEventLoop>();
+    std::thread worker([this, allSlots, &result, loop] {
         result = WithServices(true, [allSlots](const profiles::ProfileServices& services) {
             if (!allSlots)
                 return profiles::Commit(services);
@@ -498,11 +501,9 @@ profiles::CommitResult KeyboardSession::RunCommit()
             all.upload = profiles::Upload(services, profiles::UploadScope::AllSlots);
             return all;
         });
-        // Queued to the loop itself: should the loop have ended first (the
-        // application quitting ends every loop), Qt drops the call with it.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        Post([loop] { loop->quit(); });
     });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop->exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     return result;
 }
