@@ -23,7 +23,7 @@ namespace tarvelon::app {
 #ifdef TARVELON_TEST_HOOKS
 namespace {
 
-// 0 without an open message box, 1 for an OK box, 2 for a Yes/No box.
+// The message box on screen, modal or not; null when none is.
 QMessageBox* OpenMessageBox()
 {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -33,6 +33,7 @@ QMessageBox* OpenMessageBox()
     return box;
 }
 
+// 0 without an open message box, 1 for an OK box, 2 for a Yes/No box.
 int64_t OpenMessageBoxKind()
 {
     const QMessageBox* box = OpenMessageBox();

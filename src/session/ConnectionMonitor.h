@@ -59,7 +59,8 @@ public:
     bool InitDone() const { return m_initDone.load(); }
     // The window comes up by itself for the first keyboard found, once per
     // process; after this call (a hidden start, no keyboard at start, or that
-    // one opening done) it never does.
+    // one opening done) it does only for an Open that found a keyboard on its
+    // way in (OpenOnArrival).
     void ForgoAutoOpen() { m_autoOpen.store(false); }
     bool AutoOpenPending() const { return m_autoOpen.load(); }
     // An Open while a keyboard is on its way in (counted by the transport,

@@ -43,6 +43,25 @@ protected:
             ASSERT_TRUE(ClickFront(kBoxOk));
     }
 
+    // Remaps `key` to B and applies it on a keyboard that answers a report
+    // every `latencyUs`, then pulls the cable while it answers the third
+    // (information, begin, macros): the key maps find it gone. Returns once
+    // the Apply has given up, whatever it said was read, and the program saw
+    // the keyboard go; the keyboard is still out and still that slow.
+    void MissAnApply(int key, const char* latencyUs, std::size_t& reportsAtRemoval)
+    {
+        ASSERT_NO_FATAL_FAILURE(RemapToB(key));
+        Ctl({"latency-us", latencyUs});
+        Ctl({"log", "--clear"});
+        Click(m_app, kMainApply);
+        ASSERT_TRUE(WaitFor([&] { return ReportsReceived() >= 3; }, 60s, 5ms)) << "Apply sent nothing";
+        Ctl({"unplug"});
+        reportsAtRemoval = ReportsReceived();
+        ASSERT_TRUE(WaitFor([&] { return Ask(kQueryBusy) == 0; }, 120s)) << Ending();
+        ASSERT_NO_FATAL_FAILURE(Acknowledge());
+        ASSERT_TRUE(WaitFor([&] { return Ask(kQueryKeyboardCount) == 0; }, 60s)) << Ending();
+    }
+
     // Acknowledges what the program says; then Apply when it is on.
     void AcknowledgeAndApply()
     {
@@ -109,16 +128,9 @@ TEST_F(KeyboardFaultE2E, OpenWhileTheKeyboardComesBackFindsItAndTheKeptEditArriv
 {
     ASSERT_TRUE(StartKeyboard());
     ASSERT_TRUE(StartProgram());
-    ASSERT_NO_FATAL_FAILURE(RemapToB(kMainKeyA));
-    Ctl({"latency-us", "100000"});
-    Ctl({"log", "--clear"});
-    Click(m_app, kMainApply);
-    ASSERT_TRUE(WaitFor([&] { return ReportsReceived() >= 3; }, 60s, 5ms)) << "Apply sent nothing";
-    Ctl({"unplug"});
-    ASSERT_TRUE(WaitFor([&] { return Ask(kQueryBusy) == 0; }, 120s)) << Ending();
-    ASSERT_NO_FATAL_FAILURE(Acknowledge()); // the edit is kept
-    ASSERT_TRUE(WaitFor([&] { return Ask(kQueryKeyboardCount) == 0; }, 60s)) << Ending();
-    ASSERT_EQ(Ask(kQueryApplyEnabled), 1);
+    std::size_t reportsAtRemoval = 0;
+    ASSERT_NO_FATAL_FAILURE(MissAnApply(kMainKeyA, "100000", reportsAtRemoval));
+    ASSERT_EQ(Ask(kQueryApplyEnabled), 1) << "the edit was not kept";
 
     Ctl({"plug"});
     EXPECT_EQ(Finish(Start({})), 0);
@@ -139,22 +151,12 @@ TEST_F(KeyboardFaultE2E, EditAppliedWhileTheKeyboardLeftReachesItOnItsReturn)
 {
     ASSERT_TRUE(StartKeyboard());
     ASSERT_TRUE(StartProgram());
-    // P's entry lies late in the key map: its report is well behind the moment the keyboard leaves.
-    ASSERT_NO_FATAL_FAILURE(RemapToB(kMainKeyP));
-    // Slow enough that the keyboard leaves several reports before P's, however loaded the machine.
-    Ctl({"latency-us", "400000"});
-    Ctl({"log", "--clear"});
-    Click(m_app, kMainApply);
-    // The keyboard leaves while it answers the third report (information, begin,
-    // macros): the fourth, the key map's first, finds it gone.
-    ASSERT_TRUE(WaitFor([&] { return ReportsReceived() >= 3; }, 60s, 5ms)) << "Apply sent nothing";
-    Ctl({"unplug"});
-    const std::size_t reportsAtRemoval = ReportsReceived();
-    // Back only once the Apply has given up, whatever it said was read, and the
-    // program saw the keyboard go: what it could not write stays unwritten.
-    ASSERT_TRUE(WaitFor([&] { return Ask(kQueryBusy) == 0; }, 120s)) << Ending();
-    ASSERT_NO_FATAL_FAILURE(Acknowledge());
-    ASSERT_TRUE(WaitFor([&] { return Ask(kQueryKeyboardCount) == 0; }, 60s)) << Ending();
+    // P's entry lies late in the key map: its report is well behind the moment
+    // the keyboard leaves, slow enough to leave several reports before P's
+    // however loaded the machine.
+    std::size_t reportsAtRemoval = 0;
+    ASSERT_NO_FATAL_FAILURE(MissAnApply(kMainKeyP, "400000", reportsAtRemoval));
+    // Back only once the Apply has given up: what it could not write stays unwritten.
     Ctl({"latency-us", "0"});
     Ctl({"plug"});
     ASSERT_TRUE(WaitFor([&] { return Ask(kQueryKeyboardCount) == 1; }, 60s)) << Ending();

@@ -240,6 +240,11 @@ void CTarvelonDlg::OpenAction()
 {
     // After an upload: the window must not come up in the middle of it.
     m_painter->WhenIdle([this] {
+        // A keyboard on its way in (its maps still being read) is no missing
+        // keyboard: the window comes up as soon as it counts. Asked first, so
+        // that one counted meanwhile is shown below rather than called missing.
+        if (m_session.OpenOnArrival())
+            return;
         if (m_session.DeviceCount() > 0) {
             // The taskbar entry comes back with the window.
             setWindowFlag(Qt::Tool, false);
@@ -247,14 +252,6 @@ void CTarvelonDlg::OpenAction()
             showNormal();
             raise();
             activateWindow();
-            return;
-        }
-        // A keyboard on its way in (its maps still being read) is no missing
-        // keyboard: the window comes up as soon as it counts.
-        if (m_session.OpenOnArrival())
-            return;
-        if (m_session.DeviceCount() > 0) {
-            OpenAction(); // counted meanwhile
             return;
         }
         m_services.prompt.Show(LangText("MAIN_NO_DEVICE_PROMPT").toStdString(), "",
