@@ -86,11 +86,24 @@ struct FirmwareModel::Impl
     unsigned lateCount = 0;
     std::uint32_t lateMicros = 1500000;
     bool lastLate = false;
+    unsigned swapCount = 0;
+    std::optional<Report> held;      // a reply a swap fault holds back
+    std::optional<Report> following; // the held reply, due after the one just returned
+    unsigned stallCount = 0;
+    std::uint32_t stallMicros = 1500000;
     std::deque<LogEntry> log;
     std::function<void()> bootHandler;
     unsigned bootRequests = 0;
 
     explicit Impl(ModelOptions o) : options(std::move(o)), memory(ModelMemory::Factory(options)) {}
+
+    void ClearFaults()
+    {
+        dropCount = codeCount = statusFFCount = statusFECount = 0;
+        lateCount = swapCount = stallCount = 0;
+        held.reset();
+        following.reset();
+    }
 
     void AddLog(const LogEntry& e)
     {
@@ -178,6 +191,13 @@ std::optional<Report> FirmwareModel::HandleReport(std::span<const std::uint8_t> 
                 m_impl->AddLog({cmd, length, address, status});
                 result = reply;
             }
+            // A held reply goes out after this one; or this one is held for the next.
+            if (result && m_impl->held) {
+                m_impl->following = std::exchange(m_impl->held, std::nullopt);
+            } else if (result && m_impl->swapCount > 0) {
+                --m_impl->swapCount;
+                m_impl->held = std::exchange(result, std::nullopt);
+            }
         }
     }
     if (bootHandler)
@@ -254,14 +274,19 @@ void FirmwareModel::InjectFault(FaultKind kind, unsigned count)
     case FaultKind::Late:
         m_impl->lateCount = count;
         break;
+    case FaultKind::Swap:
+        m_impl->swapCount = count;
+        break;
+    case FaultKind::Stall:
+        m_impl->stallCount = count;
+        break;
     }
 }
 
 void FirmwareModel::ClearFaults()
 {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->dropCount = m_impl->codeCount = m_impl->statusFFCount = m_impl->statusFECount = 0;
-    m_impl->lateCount = 0;
+    m_impl->ClearFaults();
 }
 
 void FirmwareModel::SetLatencyMicros(std::uint32_t micros)
@@ -288,6 +313,27 @@ std::uint32_t FirmwareModel::LastReplyDelayMicros() const
     return m_impl->latencyMicros + (m_impl->lastLate ? m_impl->lateMicros : 0);
 }
 
+std::optional<Report> FirmwareModel::TakeFollowingReply()
+{
+    std::lock_guard lock(m_impl->mutex);
+    return std::exchange(m_impl->following, std::nullopt);
+}
+
+std::uint32_t FirmwareModel::TakeStallMicros()
+{
+    std::lock_guard lock(m_impl->mutex);
+    if (m_impl->stallCount == 0)
+        return 0;
+    --m_impl->stallCount;
+    return m_impl->stallMicros;
+}
+
+void FirmwareModel::SetStallMicros(std::uint32_t micros)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->stallMicros = micros;
+}
+
 std::vector<LogEntry> FirmwareModel::Log() const
 {
     std::lock_guard lock(m_impl->mutex);
@@ -304,8 +350,7 @@ void FirmwareModel::Reset()
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->memory = ModelMemory::Factory(m_impl->options);
-    m_impl->dropCount = m_impl->codeCount = m_impl->statusFFCount = m_impl->statusFECount = 0;
-    m_impl->lateCount = 0;
+    m_impl->ClearFaults();
     m_impl->log.clear();
     m_impl->lastStatus.clear();
     m_impl->dirty = true;

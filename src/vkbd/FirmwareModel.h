@@ -95,7 +95,10 @@ std::optional<Area> ParseArea(const std::string& name, std::optional<unsigned> i
 
 // Late: the reply is right but comes LateMicros() after the usual latency (the
 // keyboard still answers in order, so the replies behind it come late too).
-enum class FaultKind { Drop, WrongCode, StatusFF, StatusFE, Late };
+// Swap: the reply is held back and goes out just after the next one, so two
+// replies change places. Stall: the keyboard takes the report only StallMicros()
+// after it was written, as a keyboard busy with its flash does.
+enum class FaultKind { Drop, WrongCode, StatusFF, StatusFE, Late, Swap, Stall };
 
 // One line of the command log.
 struct LogEntry
@@ -142,7 +145,7 @@ public:
     // comes first, then code, then status ff, then fe. A dropped reply or one
     // with another command code still means the keyboard carried the command
     // out (the reply was lost); a status fault refuses it, changing nothing.
-    // Late counts on its own and goes with any of them.
+    // Late, swap and stall count on their own and go with any of them.
     void InjectFault(FaultKind kind, unsigned count);
     void ClearFaults();
     // A delay the transport adds before each reply (the model never sleeps).
@@ -153,6 +156,15 @@ public:
     // The delay the transport adds before the reply HandleReport made last:
     // the latency, plus LateMicros when that reply is a late one.
     std::uint32_t LastReplyDelayMicros() const;
+    // A reply held back by a swap fault, due right after the reply
+    // HandleReport returned last; nullopt when none is due. Taken once.
+    std::optional<Report> TakeFollowingReply();
+    // How long the transport waits before handing the next report to
+    // HandleReport: StallMicros while a stall fault lasts, else 0. Counts the
+    // stall down, so call it once per report.
+    std::uint32_t TakeStallMicros();
+    // How long a stalled report waits (1.5 s unless set: past the program's write wait).
+    void SetStallMicros(std::uint32_t micros);
 
     // Every report received, in order (the most recent 100000).
     std::vector<LogEntry> Log() const;

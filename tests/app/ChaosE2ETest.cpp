@@ -590,7 +590,8 @@ private:
     void InjectFault(const Moment& m)
     {
         static const char* const kFaults[] = {"fault drop 1",      "fault code 1", "fault status ff 1",
-                                              "fault status fe 1", "fault drop 2", "fault late 1"};
+                                              "fault status fe 1", "fault drop 2", "fault late 1",
+                                              "fault swap 1",      "fault stall 1"};
         const char* fault = OneOf(kFaults);
         Note(fault + Where(m));
         Keyboard(fault);

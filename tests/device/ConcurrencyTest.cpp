@@ -111,10 +111,34 @@ TEST(Concurrency, UploadThroughTheModelLandsByteForByte)
     EXPECT_EQ(keyboard.Model().ActiveSlot(), 1);
 }
 
-// A keyboard that answers in order, its first replies late: past the link's
-// reply wait (1 s), so the late replies are still queued when the requests
-// after them are sent. Each exchange must take its own reply.
-TEST(LateReplies, EveryChunkOfAReadHoldsItsOwnBytes)
+// Replies that come past the link's reply wait (1 s), or out of order, are
+// still queued when the requests after them are sent. Each exchange of a read
+// must take its own reply.
+struct ReplyFault
+{
+    const char* name;
+    // Shapes the replies once the read's first request is on its way.
+    void (*shape)(VirtualKeyboard& keyboard, std::thread& helper);
+};
+
+const ReplyFault kReplyFaults[] = {
+    // In order, late: the first attempt's reply comes at 1.5 s; the retry's
+    // (sent at 1 s) at 2 s, while the second chunk waits for its own.
+    {"late",
+     [](VirtualKeyboard& keyboard, std::thread& helper) {
+         keyboard.Model().InjectFault(vkbd::FaultKind::Late, 1);
+         helper = std::thread([&keyboard] {
+             EXPECT_TRUE(tarvelon::testing::WaitFor([&] { return !keyboard.Model().Log().empty(); }));
+             keyboard.Model().SetLateMicros(1000000);
+             keyboard.Model().InjectFault(vkbd::FaultKind::Late, 1);
+         });
+     }},
+    // Out of order: the first attempt's reply goes out just after the retry's.
+    {"swapped",
+     [](VirtualKeyboard& keyboard, std::thread&) { keyboard.Model().InjectFault(vkbd::FaultKind::Swap, 1); }},
+};
+
+void ReadKeyMapThrough(const ReplyFault& fault)
 {
     VirtualKeyboard keyboard;
     KeyMapBlock stored;
@@ -123,20 +147,23 @@ TEST(LateReplies, EveryChunkOfAReadHoldsItsOwnBytes)
     ASSERT_TRUE(keyboard.Model().Load(vkbd::Area{vkbd::AreaKind::KeyMap, 1, -1}, stored));
     DeviceLink link(keyboard.Functions());
     ASSERT_EQ(link.Start(), LINK_OK);
-    // The first attempt's reply comes at 1.5 s; the retry's (sent at 1 s) at
-    // 2 s, while the second chunk waits for its own.
-    keyboard.Model().InjectFault(vkbd::FaultKind::Late, 1);
-    std::thread slower([&] {
-        EXPECT_TRUE(tarvelon::testing::WaitFor([&] { return !keyboard.Model().Log().empty(); }));
-        keyboard.Model().SetLateMicros(1000000);
-        keyboard.Model().InjectFault(vkbd::FaultKind::Late, 1);
-    });
+    std::thread helper;
+    fault.shape(keyboard, helper);
     KeyMapBlock read{};
     const int result = link.CmdReadKeyMap(1, read);
-    slower.join();
+    if (helper.joinable())
+        helper.join();
     ASSERT_EQ(result, LINK_OK);
     for (std::size_t i = 0; i < read.size(); ++i)
         ASSERT_EQ(read[i], stored[i]) << "byte " << i << " came from another chunk's reply";
+}
+
+TEST(LateReplies, EveryChunkOfAReadHoldsItsOwnBytes)
+{
+    for (const ReplyFault& fault : kReplyFaults) {
+        SCOPED_TRACE(fault.name);
+        ReadKeyMapThrough(fault);
+    }
 }
 
 TEST(LateReplies, AWriteIsNotAcknowledgedByAnEarlierWritesReply)

@@ -212,6 +212,38 @@ TEST_F(VkbdCli, ALateReplyComesAfterTheReplyWait)
     EXPECT_TRUE(Exchange(cable, test::MakeReport(0x02, 0, 0))) << "the fault outlived its one reply";
 }
 
+// Swapped replies: the first is held back and goes out just after the second.
+TEST_F(VkbdCli, SwappedRepliesComeInTheOtherOrder)
+{
+    StartServe();
+    const int cable = Cable();
+    ASSERT_EQ(Ctl({"fault", "swap", "1"}).exitCode, 0);
+    EXPECT_FALSE(Exchange(cable, test::MakeReport(0x02, 0, 0))) << "the held reply came at once";
+    const auto second = Exchange(cable, test::MakeReport(0x03, 44, 0));
+    ASSERT_TRUE(second);
+    EXPECT_EQ((*second)[3], 0x03);
+    const auto first = NextFrame(cable, 2s);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->payload.size(), kReportSize);
+    EXPECT_EQ(first->payload[3], 0x02);
+    EXPECT_TRUE(Exchange(cable, test::MakeReport(0x02, 0, 0))) << "the fault outlived its one reply";
+}
+
+// A stalled report is taken, and answered, only after the stall.
+TEST_F(VkbdCli, AStalledReportIsTakenAfterTheStall)
+{
+    StartServe();
+    const int cable = Cable();
+    ASSERT_EQ(Ctl({"fault", "stall", "1"}).exitCode, 0);
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Exchange(cable, test::MakeReport(0x0A, 56, 0x38, test::Pattern(56, 5))));
+    const auto reply = NextFrame(cable, 5s);
+    ASSERT_TRUE(reply);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 1400ms);
+    EXPECT_EQ(reply->payload[3], 0x0A);
+    EXPECT_TRUE(Exchange(cable, test::MakeReport(0x02, 0, 0))) << "the fault outlived its one report";
+}
+
 TEST_F(VkbdCli, UnplugPlugAndEventsReachTheBridge)
 {
     StartServe();

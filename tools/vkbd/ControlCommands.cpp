@@ -67,13 +67,17 @@ ControlResult Fault(ControlTarget& target, std::span<const std::string> w)
         kind = FaultKind::WrongCode;
     else if (w.size() == 2 && w[0] == "late")
         kind = FaultKind::Late;
+    else if (w.size() == 2 && w[0] == "swap")
+        kind = FaultKind::Swap;
+    else if (w.size() == 2 && w[0] == "stall")
+        kind = FaultKind::Stall;
     else if (w.size() == 3 && w[0] == "status" && (w[1] == "ff" || w[1] == "fe")) {
         kind = w[1] == "ff" ? FaultKind::StatusFF : FaultKind::StatusFE;
         countWord = 2;
     }
     if (!kind)
-        return Refuse(
-            "usage: fault drop N | fault code N | fault late N | fault status ff|fe N | fault clear");
+        return Refuse("usage: fault drop N | fault code N | fault late N | fault swap N | fault stall N | "
+                      "fault status ff|fe N | fault clear");
     const auto count = ParseNumber(w[countWord], kMaxFaultCount);
     if (!count)
         return Refuse("fault: N must be a number from 0 to 1000000");
@@ -101,7 +105,9 @@ const char* ControlUsage()
 {
     return "plug | unplug | event bank|settings|indicator-on|indicator-off | dump info|params|keymap "
            "N|default-keymap|macros|colours BANK|status | load AREA HEXFILE | fault drop N | fault code N | "
-           "fault status ff|fe N | fault clear | latency-us N | log [--clear] | reset";
+           "fault late N | fault swap N | fault stall N | fault status ff|fe N | fault clear | latency-us N "
+           "| "
+           "log [--clear] | reset";
 }
 
 ControlResult ExecuteControl(ControlTarget& target, const std::vector<std::string>& words)

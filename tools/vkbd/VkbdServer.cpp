@@ -282,6 +282,9 @@ bool VkbdServer::HandleFrame(Client& client, const std::vector<std::uint8_t>& pa
 bool VkbdServer::AnswerVendorReport(std::span<const std::uint8_t> report,
                                     const std::function<bool(std::span<const std::uint8_t>)>& send)
 {
+    // A stalled keyboard (fault stall) takes the report only after a while.
+    if (const auto stall = m_model.TakeStallMicros())
+        std::this_thread::sleep_for(std::chrono::microseconds(stall));
     const auto reply = m_model.HandleReport(report);
     if (reply) {
         // The latency, and for a late reply (fault late) the time past the program's reply wait.
@@ -290,6 +293,9 @@ bool VkbdServer::AnswerVendorReport(std::span<const std::uint8_t> report,
         if (!send(*reply))
             return false;
     }
+    // A reply held back by fault swap goes out just after this one.
+    if (const auto following = m_model.TakeFollowingReply(); following && !send(*following))
+        return false;
     if (m_bootPending) {
         m_bootPending = false;
         SetPlugged(false);

@@ -1,5 +1,7 @@
 #include "device/testing/VirtualKeyboard.h"
 
+#include <thread>
+
 namespace tarvelon::device {
 
 VirtualKeyboard::VirtualKeyboard(vkbd::ModelOptions model, InProcessOptions cable)
@@ -20,8 +22,13 @@ VirtualKeyboard::~VirtualKeyboard()
 void VirtualKeyboard::OnVendorReport(std::span<const std::uint8_t, USBBRIDGE_REPORT_SIZE> report,
                                      std::vector<Report>& replies)
 {
+    // A stalled keyboard holds the writer as a real one holds hid_write.
+    if (const auto stall = m_model.TakeStallMicros())
+        std::this_thread::sleep_for(std::chrono::microseconds(stall));
     if (auto reply = m_model.HandleReport(report))
         replies.push_back(*reply);
+    if (auto following = m_model.TakeFollowingReply())
+        replies.push_back(*following);
 }
 
 void VirtualKeyboard::OnLedStatus(std::span<const std::uint8_t> data)
