@@ -7,7 +7,6 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <future>
 #include <hidapi/hidapi.h>
 #include <libudev.h>
 #include <poll.h>
@@ -63,54 +62,6 @@ struct HidrawBackend::OpenDevice
     }
 };
 
-// Runs the blocking transfers one after another, off the callers' threads.
-struct HidrawBackend::Writer
-{
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::deque<std::packaged_task<int()>> jobs;
-    bool stopping = false;
-    std::thread thread;
-
-    Writer()
-    {
-        thread = std::thread([this] {
-            for (;;) {
-                std::packaged_task<int()> job;
-                {
-                    std::unique_lock lock(mutex);
-                    ready.wait(lock, [&] { return stopping || !jobs.empty(); });
-                    if (jobs.empty())
-                        return;
-                    job = std::move(jobs.front());
-                    jobs.pop_front();
-                }
-                job();
-            }
-        });
-    }
-    ~Writer()
-    {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        ready.notify_all();
-        thread.join(); // runs the jobs still queued first
-    }
-    std::future<int> Submit(std::function<int()> work)
-    {
-        std::packaged_task<int()> job(std::move(work));
-        auto result = job.get_future();
-        {
-            std::lock_guard lock(mutex);
-            jobs.push_back(std::move(job));
-        }
-        ready.notify_one();
-        return result;
-    }
-};
-
 HidrawBackend::HidrawBackend(Registry& registry) : m_registry(registry) {}
 
 HidrawBackend::~HidrawBackend()
@@ -138,7 +89,6 @@ bool HidrawBackend::Start(std::string& error)
     if (!m_udevMonitor)
         std::fprintf(stderr, "UsbBridge: no udev monitor; the nodes are looked at every %d ms instead\n",
                      kLookAgainMs);
-    m_writer = std::make_shared<Writer>();
     // Enumerate after the monitor listens, so that no event falls in between.
     Refresh();
     if (m_wakeFd >= 0)
@@ -169,12 +119,12 @@ void HidrawBackend::Stop()
     }
     for (auto& [which, thread] : readers)
         thread.join();
-    std::shared_ptr<Writer> writer;
+    std::map<std::string, std::shared_ptr<SerialWriter>> writers;
     {
         std::lock_guard lock(m_mutex);
-        writer = std::move(m_writer);
+        writers.swap(m_writers);
     }
-    writer.reset(); // a write still waiting for its result keeps it until then
+    writers.clear(); // a write still waiting for its result keeps its writer until then
     {
         std::lock_guard lock(m_mutex);
         m_open.clear();
@@ -329,32 +279,31 @@ void HidrawBackend::Forget(const std::string& path)
 int HidrawBackend::Write(const std::shared_ptr<OpenDevice>& device, std::span<const std::uint8_t> bytes,
                          bool feature)
 {
-    std::shared_ptr<Writer> writer;
+    std::shared_ptr<SerialWriter> writer;
     {
         std::lock_guard lock(m_mutex);
-        writer = m_writer;
+        if (m_stopping)
+            return USBBRIDGE_ERR_STATE;
+        auto& slot = m_writers[device->path];
+        if (!slot)
+            slot = std::make_shared<SerialWriter>();
+        writer = slot;
     }
-    if (!writer)
-        return USBBRIDGE_ERR_STATE;
     std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
-    // A write whose caller stopped waiting is not sent later: the caller has
-    // said it failed, and the keyboard must not receive it after that.
-    auto abandoned = std::make_shared<std::atomic<bool>>(false);
-    auto result = writer->Submit([device, copy = std::move(copy), feature, abandoned] {
-        if (abandoned->load())
-            return USBBRIDGE_ERR_IO;
-        std::lock_guard lock(device->calls);
-        const int n = feature ? hid_send_feature_report(device->handle, copy.data(), copy.size())
-                              : hid_write(device->handle, copy.data(), copy.size());
-        return n == static_cast<int>(copy.size()) ? 1 : USBBRIDGE_ERR_IO;
-    });
-    if (result.wait_for(kWriteTimeout) != std::future_status::ready) {
-        abandoned->store(true);
+    const auto result = writer->Run(
+        [device, copy = std::move(copy), feature] {
+            std::lock_guard lock(device->calls);
+            const int n = feature ? hid_send_feature_report(device->handle, copy.data(), copy.size())
+                                  : hid_write(device->handle, copy.data(), copy.size());
+            return n == static_cast<int>(copy.size()) ? 1 : USBBRIDGE_ERR_IO;
+        },
+        kWriteTimeout);
+    if (!result) {
         std::fprintf(stderr, "UsbBridge: a write to %s did not finish within %lld ms\n", device->path.c_str(),
                      static_cast<long long>(kWriteTimeout.count()));
         return USBBRIDGE_ERR_IO;
     }
-    return result.get();
+    return *result;
 }
 
 int HidrawBackend::Count(const DeviceSelector& selector)

@@ -12,7 +12,8 @@
 //   several such interfaces is read by one of them, which routes each report
 //   by its report id (RouteReport).
 // - hid_write can block for seconds on a stuck device: writes run on a writer
-//   thread and a caller waits at most kWriteTimeout for the result, after
+//   thread per node (SerialWriter), so one stuck interface holds back no
+//   other, and a caller waits at most kWriteTimeout for the result, after
 //   which the call reports USBBRIDGE_ERR_IO and the write, if not yet begun,
 //   is never sent.
 // - Consumer-interface reports carry the event code after the report id, in
@@ -21,6 +22,7 @@
 
 #include "Backend.h"
 #include "HidrawSelect.h"
+#include "SerialWriter.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -55,7 +57,6 @@ public:
 
 private:
     struct OpenDevice;
-    struct Writer;
 
     std::vector<HidRecord> Enumerate() const;
     void Refresh();
@@ -85,8 +86,9 @@ private:
     bool m_stopping = false;
     std::uint32_t m_vendorCount = 0;
     std::thread m_monitor;
-    std::shared_ptr<Writer> m_writer; // under m_mutex: Stop takes it while writes go on
-    int m_wakeFd = -1;                // wakes the monitor: Stop, or a reader whose node failed
+    // One per node written to, under m_mutex: Stop takes them while writes go on.
+    std::map<std::string, std::shared_ptr<SerialWriter>> m_writers;
+    int m_wakeFd = -1; // wakes the monitor: Stop, or a reader whose node failed
     ::udev* m_udev = nullptr;
     ::udev_monitor* m_udevMonitor = nullptr;
 };
