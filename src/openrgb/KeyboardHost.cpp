@@ -46,11 +46,13 @@ void KeyboardHost::SetLink(device::DeviceLink* link)
 {
     if (link == m_link)
         return;
-    if (m_link != nullptr)
+    if (link == nullptr) {
+        // The keyboard went away with the client's colours: nothing to put back.
+        StopWriter();
+        m_direct = false;
+    } else {
         EndDirect(true);
-    // A keyboard that went away takes no frames; the writer goes with Direct.
-    m_writer.reset();
-    m_direct = false;
+    }
     m_link = link;
 }
 
@@ -159,15 +161,7 @@ void KeyboardHost::EndDirect(bool restoreMode)
     if (!m_direct)
         return;
     m_direct = false;
-    if (m_writer) {
-        m_writer->Flush();
-        const FrameWriter::Counts counts = m_writer->Stats();
-        m_finished.submitted += counts.submitted;
-        m_finished.written += counts.written;
-        m_finished.replaced += counts.replaced;
-        m_finished.failed += counts.failed;
-        m_writer.reset();
-    }
+    StopWriter();
     if (m_link == nullptr)
         return;
     device::Unexamined(WriteFrame(*m_link, m_bank, UserTable()));
@@ -179,6 +173,19 @@ void KeyboardHost::EndDirect(bool restoreMode)
                                           std::array{lighting::Field{lighting::kMode, mode},
                                                      lighting::Field{lighting::kDirection, direction}}));
     }
+}
+
+void KeyboardHost::StopWriter()
+{
+    if (!m_writer)
+        return;
+    m_writer->Flush();
+    const FrameWriter::Counts counts = m_writer->Stats();
+    m_finished.submitted += counts.submitted;
+    m_finished.written += counts.written;
+    m_finished.replaced += counts.replaced;
+    m_finished.failed += counts.failed;
+    m_writer.reset();
 }
 
 void KeyboardHost::FlushFrames()

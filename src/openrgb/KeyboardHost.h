@@ -32,8 +32,8 @@ public:
     // Ends Direct, as the program's end does.
     ~KeyboardHost() override;
 
-    // The keyboard came (its link) or went (null). Direct ends with it; the
-    // server's DeviceListChanged is the caller's to send.
+    // The keyboard came (its link) or went (null, and Direct ends without a
+    // write). The server's DeviceListChanged is the caller's to send.
     void SetLink(device::DeviceLink* link);
 
     std::vector<Controller> Controllers() override;
@@ -52,6 +52,8 @@ public:
 
 private:
     void EnterDirect();
+    // Waits out the frames given, keeps the writer's counts and ends it.
+    void StopWriter();
     void ShowFrame();
     void SaveDirect();
     ColourTable UserTable() const;

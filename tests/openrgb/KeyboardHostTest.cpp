@@ -125,10 +125,15 @@ TEST_F(OpenRgbKeyboardHost, SavingDirectStoresTheColoursInTheUserLightMode)
         << "they stay after Direct";
 }
 
-TEST_F(OpenRgbKeyboardHost, NoKeyboardNoController)
+TEST_F(OpenRgbKeyboardHost, AKeyboardThatGoesTakesDirectWithIt)
 {
+    m_host->Apply(LedUpdate{.controller = 0, .first = 3, .colours = {0x010203}});
+    ASSERT_TRUE(m_host->Direct());
     m_host->SetLink(nullptr);
+    EXPECT_FALSE(m_host->Direct());
     EXPECT_TRUE(m_host->Controllers().empty());
+    m_host->Apply(LedUpdate{.controller = 0, .first = 0, .colours = {0x010203}});
+    EXPECT_FALSE(m_host->Direct()) << "nothing to drive without a keyboard";
 }
 
 } // namespace
