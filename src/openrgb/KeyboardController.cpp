@@ -133,30 +133,30 @@ constexpr bool HasEffectColour(int code)
 
 constexpr uint32_t kDirectionOutByte = 255;
 
-Mode EffectMode(const lighting::ModeSpec& spec, const lighting::Record& record)
+Mode EffectMode(const lighting::ModeSpec& entry, const lighting::Record& record)
 {
     using namespace lighting;
     Mode mode;
-    mode.name = std::string(ModeName(spec.code));
-    mode.value = spec.code;
+    mode.name = std::string(ModeName(entry.code));
+    mode.value = entry.code;
     // The record is written at once and kept by the keyboard: nothing to save.
     mode.flags = kHasBrightness | kAutomaticSave;
     mode.brightnessMin = 0;
     mode.brightnessMax = kSliderMax;
     mode.brightness = static_cast<uint32_t>(ClampSlider(record[kBrightness]));
-    if (spec.speedSlider) {
+    if (entry.speedSlider) {
         // The record keeps 0 as the fastest: the range runs from slow (4) to fast (0).
         mode.flags |= kHasSpeed;
         mode.speedMin = kSliderMax;
         mode.speedMax = 0;
         mode.speed = static_cast<uint32_t>(ClampSlider(record[kSpeed]));
     }
-    if (spec.group == ModeGroup::Direction) {
+    if (entry.group == ModeGroup::Direction) {
         // In and out, as left and right.
         mode.flags |= kHasDirectionLR;
         mode.direction = record[kDirection] == kDirectionOutByte ? kDirectionRight : kDirectionLeft;
     }
-    if (HasEffectColour(spec.code)) {
+    if (HasEffectColour(entry.code)) {
         mode.flags |= kHasModeSpecificColour | kHasRandomColour;
         mode.coloursMin = 1;
         mode.coloursMax = 1;
@@ -198,9 +198,9 @@ Controller DescribeKeyboard(const KeyboardState& state)
     direct.colourMode = kColourModePerLed;
     controller.modes.push_back(direct);
     for (uint8_t code : lighting::ModeSlots(state.modes)) {
-        const std::optional<lighting::ModeSpec> spec = lighting::FindMode(code);
-        if (spec)
-            controller.modes.push_back(EffectMode(*spec, state.record));
+        const std::optional<lighting::ModeSpec> entry = lighting::FindMode(code);
+        if (entry)
+            controller.modes.push_back(EffectMode(*entry, state.record));
     }
     controller.activeMode = 0;
     if (!state.direct) {
