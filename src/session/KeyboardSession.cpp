@@ -45,6 +45,7 @@ KeyboardSession::KeyboardSession(SessionServices services)
     m_profileStore.CreateEmpty();
     m_history.Reset();
     RebuildProfileMenu();
+    m_lighting.SetBeforeChoice([this] { Call(m_keyboardWatch.lightingChosen, false); });
     // Events held back while a box was open run once it has closed and the
     // code that showed it has acted on the answer.
     m_boxWatch = platform::ModalBoxes::Watch([this] { Post([this] { RunHeldEvents(); }); });
@@ -325,6 +326,7 @@ void KeyboardSession::SelectProfile(int slot)
 {
     if (slot < 0 || slot >= kSlotCount || m_busy)
         return;
+    Call(m_keyboardWatch.lightingChosen, true);
     Call(m_slotWatch.handPicked);
     m_selectedSlot = slot;
     RereadSlotView(slot);
@@ -685,6 +687,7 @@ void KeyboardSession::OnAttached()
     // The per-slot colour marks of the key grid.
     if (m_lighting.HasUserLightModes())
         m_lighting.MarkBaseColourKeys();
+    Call(m_keyboardWatch.attached);
     // The check mark follows the keyboard's slot.
     RebuildProfileMenu();
     // What the keyboard missed is given to it once it counts as there (see
@@ -698,6 +701,8 @@ void KeyboardSession::OnChangedElsewhere(unsigned changes)
 {
     if (!m_link || changes == 0)
         return;
+    if (changes & (kChangedSlot | kChangedLighting))
+        Call(m_keyboardWatch.lightingChosen, (changes & kChangedLighting) == 0);
     // A question on screen about the old state no longer applies.
     m_changes.Advance();
     if (changes & kChangedSlot)
@@ -744,6 +749,7 @@ void KeyboardSession::NoteChangedElsewhere(unsigned changes)
 
 void KeyboardSession::OnDetached()
 {
+    Call(m_keyboardWatch.detached);
     m_changes.Advance();
     if (m_view)
         m_view->Detached();
