@@ -31,6 +31,9 @@ constexpr std::array kCommands{
     Command{"import", "[--json] FILE.json",
             "check a JSON profile, then write it to the keyboard as a restore does", &RunImport},
     Command{"keys", "", "list the stable key names that colour, export and import use", &RunKeys},
+    Command{"openrgb", "on [--port N]|off|status [--json]",
+            "serve OpenRGB clients (effect engines, scripts) from the running program, or say what it serves",
+            &RunOpenRgb},
 };
 
 } // namespace
