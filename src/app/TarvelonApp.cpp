@@ -152,6 +152,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
         .colours = colourDialogs,
         .session = keyboard,
         .models = models,
+        .openRgb = &openRgb,
     });
     // The desktop's dialogs open over the window.
     fileDialogs.SetParent(window.get());

@@ -9,6 +9,21 @@
 
 namespace tarvelon::openrgb {
 
+// What the window says about the server, if anything.
+enum class ServerNote {
+    None,
+    ClientDrives, // a client's colours are on the keys
+    NotServing,   // serving is on but the port could not be had
+};
+inline ServerNote NoteFor(const ServerSetting& setting, const ServerStatus& status)
+{
+    if (status.clientDrives)
+        return ServerNote::ClientDrives;
+    if (setting.serve && !status.serving && !status.error.empty())
+        return ServerNote::NotServing;
+    return ServerNote::None;
+}
+
 class ServerControl
 {
 public:

@@ -3,6 +3,7 @@
 // as the defaults, and a client's name cannot add a line to the state.
 #include "openrgb/ServerSetting.h"
 
+#include "openrgb/ServerControl.h"
 #include "platform/RegistryStore.h"
 
 #include <cstdlib>
@@ -88,6 +89,25 @@ TEST(OpenRgbStatus, TextWithoutAProcessIsNoStatus)
     ASSERT_TRUE(taken);
     EXPECT_FALSE(taken->serving);
     EXPECT_EQ(taken->error, "port taken");
+}
+
+// The window's note: a client driving the lighting comes first; a port that
+// could not be had is told only while serving is asked for.
+TEST(OpenRgbNote, SaysWhatTheUserMustKnow)
+{
+    const ServerSetting on{true, 6742};
+    const ServerSetting off{false, 6742};
+    ServerStatus serving;
+    serving.serving = true;
+    ServerStatus taken;
+    taken.error = "port 6742 is in use";
+    ServerStatus driving = serving;
+    driving.clientDrives = true;
+    EXPECT_EQ(NoteFor(on, serving), ServerNote::None);
+    EXPECT_EQ(NoteFor(on, driving), ServerNote::ClientDrives);
+    EXPECT_EQ(NoteFor(on, taken), ServerNote::NotServing);
+    EXPECT_EQ(NoteFor(off, taken), ServerNote::None);
+    EXPECT_EQ(NoteFor(off, ServerStatus{}), ServerNote::None);
 }
 
 } // namespace
