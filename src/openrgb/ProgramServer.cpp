@@ -1,5 +1,7 @@
 #include "openrgb/ProgramServer.h"
 
+#include "lighting/LightingModel.h"
+#include "lighting/ModeTable.h"
 #include "platform/FileIo.h"
 #include "platform/RegistryStore.h"
 #include "session/KeyboardSession.h"
@@ -29,11 +31,7 @@ ProgramServer::ProgramServer(Services services)
                 Publish();
             },
         // The user's choice wins over a client's colours: theirs go back first.
-        .lightingChosen =
-            [this](bool slotOnly) {
-                m_host.EndDirect(slotOnly);
-                Publish();
-            },
+        .lightingChosen = [this](bool written) { UserChoseLighting(written); },
     });
 }
 
@@ -116,6 +114,24 @@ void ProgramServer::UseSetting(const ServerSetting& setting)
     Publish();
     if (changed && m_changed)
         m_changed();
+}
+
+void ProgramServer::UserChoseLighting(bool written)
+{
+    if (!m_host.Direct())
+        return;
+    // A choice about to be written gets the mode the slot had: a brightness or
+    // a colour alone must not leave the keyboard on Direct's user light mode,
+    // and a mode chosen is written after it. A choice another program already
+    // wrote keeps its mode, unless the keyboard still shows Direct's.
+    bool restoreMode = true;
+    if (written) {
+        lighting::LightingModel& lighting = m_services.session.Lighting();
+        restoreMode = lighting.ReadLighting(lighting.SelectedSlot()) != 0 ||
+                      lighting.Vars().modeCode == lighting::kUserLightModeCode;
+    }
+    m_host.EndDirect(restoreMode);
+    Publish();
 }
 
 void ProgramServer::Apply(const Action& action)

@@ -64,6 +64,8 @@ private:
     void ClientsChanged() override { Publish(); }
 
     void UseSetting(const ServerSetting& setting);
+    // Ends Direct for the user's choice; `written`: another program already made it.
+    void UserChoseLighting(bool written);
     void Publish();
 
     Services m_services;

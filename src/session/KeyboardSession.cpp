@@ -326,7 +326,7 @@ void KeyboardSession::SelectProfile(int slot)
 {
     if (slot < 0 || slot >= kSlotCount || m_busy)
         return;
-    Call(m_keyboardWatch.lightingChosen, true);
+    Call(m_keyboardWatch.lightingChosen, false);
     Call(m_slotWatch.handPicked);
     m_selectedSlot = slot;
     RereadSlotView(slot);
@@ -702,7 +702,7 @@ void KeyboardSession::OnChangedElsewhere(unsigned changes)
     if (!m_link || changes == 0)
         return;
     if (changes & (kChangedSlot | kChangedLighting))
-        Call(m_keyboardWatch.lightingChosen, (changes & kChangedLighting) == 0);
+        Call(m_keyboardWatch.lightingChosen, true);
     // A question on screen about the old state no longer applies.
     m_changes.Advance();
     if (changes & kChangedSlot)

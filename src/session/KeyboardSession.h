@@ -104,9 +104,9 @@ struct KeyboardWatch
     // The keyboard went away.
     std::function<void()> detached;
     // The user chose lighting (in the panel, a slot, or from another program);
-    // runs before the choice is written or read back. `slotOnly`: a slot was
-    // chosen and the lighting left as it was, so the slot left keeps its mode.
-    std::function<void(bool slotOnly)> lightingChosen;
+    // runs before the choice is written (`written` false) or, when another
+    // program already wrote it (`written` true), before it is read back.
+    std::function<void(bool written)> lightingChosen;
 };
 
 struct SessionServices

@@ -218,4 +218,44 @@ TEST_F(OpenRgbE2E, NpmClientDrivesTheKeyboardAtProtocols5And3And0)
     EXPECT_TRUE(WaitFor([&] { return probe.listen(QHostAddress::LocalHost, m_port); }));
 }
 
+// A client's colours are a loan: the user's choice from another program, and
+// the program's end, put the user's own colours and mode back on the keyboard.
+TEST_F(OpenRgbE2E, UsersChoiceAndTheProgramsEndTakeTheLightingBack)
+{
+    ASSERT_TRUE(StartKeyboard());
+    QProcess* program = Start({"/Start"});
+    ASSERT_TRUE(WaitFor([&] { return Listening(program); }));
+    ASSERT_TRUE(ConnectionSettled(program));
+    m_port = FreePort();
+    ASSERT_EQ(RunTool({"openrgb", "on", "--port", QString::number(m_port)}).exit, 0);
+    const std::string lightingBefore = RunTool({"lighting", "--json"}).out;
+    ASSERT_FALSE(lightingBefore.empty());
+
+    for (const char* ending : {"tarvelonctl", "program end"}) {
+        SCOPED_TRACE(ending);
+        const uint32_t sent = 0x123456;
+        Client("default", {"all", "123456"});
+        const int bank = BankShowing(sent);
+        ASSERT_GE(bank, 0);
+        if (std::string_view(ending) == "tarvelonctl") {
+            // Any lighting change from another program is the user's choice.
+            ASSERT_EQ(RunTool({"lighting", "set", "brightness=3"}).exit, 0);
+            EXPECT_TRUE(WaitFor([&] {
+                return RunTool({"openrgb", "status"}).out.find("lighting\tthe user's own\n") !=
+                       std::string::npos;
+            }));
+        } else {
+            EXPECT_EQ(Finish(Start({"/Kill"})), 0);
+            EXPECT_EQ(Finish(program), 0);
+            // The mode the slot had before the client came is back.
+            EXPECT_EQ(RunTool({"lighting", "--json"}).out, lightingBefore);
+        }
+        EXPECT_TRUE(WaitFor([&] { return At(Bank(bank), 0) != sent; })) << "the client's colour stayed";
+        if (std::string_view(ending) == "tarvelonctl") {
+            // The next round starts from the lighting the user now has.
+            ASSERT_EQ(RunTool({"lighting", "set", "brightness=4"}).exit, 0);
+        }
+    }
+}
+
 } // namespace
