@@ -185,7 +185,7 @@ enum MainCommand : int {
     ID_UPDATE_DIALOG = 32780,
     ID_LANGUAGE_REFRESH = 32784,
     ID_AUTOSWITCH_DIALOG = 9010, // profile menu: Automatic switching...
-    ID_OPENRGB_SERVE = 9011,     // tray and button menus: serve OpenRGB clients, on or off
+    ID_OPENRGB_SERVE = 32790,    // tray and button menus: serve OpenRGB clients, on or off
 };
 
 } // namespace tarvelon::ids
