@@ -185,6 +185,11 @@ enum MainCommand : int {
     ID_UPDATE_DIALOG = 32780,
     ID_LANGUAGE_REFRESH = 32784,
     ID_AUTOSWITCH_DIALOG = 9010, // profile menu: Automatic switching...
+    // Button menu, "When the screen locks": what the lock does to the lighting
+    // (outside the profile menu's 9000-9200, which switch slots).
+    ID_LOCK_LIGHTING_DIM = 9301,
+    ID_LOCK_LIGHTING_OFF = 9302,
+    ID_LOCK_LIGHTING_LEAVE = 9303,
 };
 
 } // namespace tarvelon::ids

@@ -22,6 +22,8 @@ class DeviceLink;
 
 namespace tarvelon::lighting {
 
+class ScreenDim;
+
 inline constexpr std::size_t kColourTableSize = kColourPositions * 3;
 // One upload write carries 18 positions.
 inline constexpr int kUploadPositions = 18;
@@ -42,6 +44,10 @@ public:
 
     // Null: no keyboard; every write is skipped and reads fail.
     void SetLink(device::DeviceLink* link) { m_link = link; }
+    // While the screen lock holds the keyboard dim, the panel shows the user's
+    // brightness, and a brightness the user sets is the one the unlock brings
+    // back (the keyboard stays dim). Null: no lock handling.
+    void SetScreenDim(ScreenDim* dim) { m_dim = dim; }
 
     // --- reading and drawing ---
     // Reads the mode list and the records, takes slot's record into the panel
@@ -127,6 +133,7 @@ private:
 
     profiles::UserPaths m_paths;
     device::DeviceLink* m_link = nullptr;
+    ScreenDim* m_dim = nullptr;
     int m_slot = 0;
     PanelVars m_vars;
     // What the controls show: the code and list position of the last choice or refresh.

@@ -31,6 +31,9 @@ constexpr std::array kCommands{
     Command{"import", "[--json] FILE.json",
             "check a JSON profile, then write it to the keyboard as a restore does", &RunImport},
     Command{"keys", "", "list the stable key names that colour, export and import use", &RunKeys},
+    Command{"lights", "[suspend|resume|dim|off|leave]",
+            "dim the lighting as the screen lock does, bring it back, or choose what the lock does",
+            &RunLights},
 };
 
 } // namespace
