@@ -27,6 +27,8 @@ TARVELON_TEST_PACKAGES=(
     desktop-file-utils appstream lintian
     # The notification area through StatusNotifierItem on a private session bus.
     dbus python3-dbus python3-gi libglib2.0-bin
+    # Stand-ins for logind and the screensavers, for the screen lock tests.
+    python3-dbusmock
     # The program as a native Wayland client, and its tests under sway's headless backend
     # (foot: a native Wayland window with an app id of the test's choice).
     qt6-wayland sway grim foot

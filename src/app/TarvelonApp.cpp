@@ -11,12 +11,14 @@
 #include "platform/Prompts.h"
 #include "platform/QtPrompts.h"
 #include "platform/RegistryStore.h"
+#include "platform/ScreenLockWatch.h"
 #include "platform/ShellOpen.h"
 #include "platform/SystemLanguage.h"
 #include "platform/X11FocusSource.h"
 #include "profiles/UserFolder.h"
 #include "session/AutoSwitch.h"
 #include "session/KeyboardSession.h"
+#include "session/ScreenLighting.h"
 #include "session/SessionModels.h"
 #include "skin/BaseDialog.h"
 #include "skin/PngButton.h"
@@ -106,6 +108,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
         .prompt = *prompt,
         .startHidden = decision.startHidden,
         .writeBehind = true,
+        .lockLighting = session::ReadLockLighting(*s.registry),
     });
     // The keyboard: the transport, the link and the first count. The first
     // connection run waits until the tray icon it switches exists.
@@ -113,6 +116,20 @@ int CTarvelonApp::Run(int& argc, char** argv)
         return EndQuietly("cannot use the transport library: " + error);
     if (!ShapedWindowsOffered())
         return EndQuietly("this display offers no shaped windows");
+    // The keyboard's lighting sleeps with the screen: logind and the screensavers tell when.
+    const std::unique_ptr<platform::ScreenLockWatch> lockWatch =
+        platform::WatchScreenLock([&keyboard](platform::LockEvent event, platform::LockSource) {
+            switch (event) {
+            case platform::LockEvent::Locked:
+            case platform::LockEvent::Unlocked:
+                keyboard.ScreenLocked(event == platform::LockEvent::Locked);
+                break;
+            case platform::LockEvent::PreparingForSleep:
+            case platform::LockEvent::Resumed:
+                keyboard.Sleeping(event == platform::LockEvent::PreparingForSleep);
+                break;
+            }
+        });
 
     platform::AppProfile appProfile(*s.registry, kRegistryKeyName, kApplicationTitle);
     // The keyboard follows the application in front, where the desktop says which one that is.

@@ -2,6 +2,7 @@
 
 #include "app/TestQueries.h"
 #include "session/KeyboardSession.h"
+#include "session/ScreenLighting.h"
 #include "ui/main/MainDialog.h"
 #include "ui/main/WindowMessages.h"
 
@@ -16,9 +17,9 @@ constexpr const char* kNamedEventPrefix = "Tarvelon_Event_Main_";
 
 // What other processes may ask of the window, each with its tag: open it (a second
 // start), end the program (/Kill), and read the keyboard again after tarvelonctl
-// changed it. The window's own messages (attach and removal, sliders, the deferred
-// start, the tray) never come from outside: they would act past the keyboard
-// events held back during an upload or under an open box.
+// changed it (its lights requests go to the session instead, see Receive). The window's own messages (attach
+// and removal, sliders, the deferred start, the tray) never come from outside: they would act past the
+// keyboard events held back during an upload or under an open box.
 bool FromOutsideAllowed(const platform::WindowMessage& m)
 {
     return (m.message == ui::UM_OPEN && m.wParam == ui::TAG_OPEN) ||
@@ -59,7 +60,12 @@ int64_t WindowHost::Receive(const platform::WindowMessage& m)
         return m.wParam == kTestQueryTag ? AnswerTestQuery(m_services.window, m_services.session, m.lParam)
                                          : 0;
     }
-    if (m_shutDown || !FromOutsideAllowed(m))
+    if (m_shutDown)
+        return 0;
+    // tarvelonctl's lights requests go to the session, which checks the value.
+    if (m.message == session::UM_LIGHTS && m.wParam == session::TAG_LITE)
+        return m_services.session.OnLightsRequest(m.lParam);
+    if (!FromOutsideAllowed(m))
         return 0;
     return m_services.window.Dispatch(m.message, m.wParam, m.lParam);
 }

@@ -4,6 +4,7 @@
 #include "ids/MainWindowIds.h"
 #include "lighting/ColourTables.h"
 #include "lighting/ModeTable.h"
+#include "lighting/ScreenDim.h"
 #include "platform/FileIo.h"
 
 #include <algorithm>
@@ -31,6 +32,11 @@ int LightingModel::ReadLighting(int slot)
         return -1;
     m_vars.modes = read.modes;
     LoadRecord(m_vars, read.records[static_cast<std::size_t>(m_slot)]);
+    // The dim of the screen lock is never shown as the user's brightness.
+    if (m_dim != nullptr) {
+        if (const std::optional<uint8_t> user = m_dim->UserBrightness(m_slot))
+            m_vars.brightness = *user;
+    }
     // Only an explicit "1" turns the mode on; leaving it is the slot switch's business.
     if (profiles::KeyColorFile(m_paths.KeyColorFile()).InPerKeyMode(m_slot))
         m_vars.perKeyMode = true;
@@ -97,6 +103,8 @@ void LightingModel::OnSlider(int slider, int position)
         BeforeChoice();
         m_vars.brightness = p;
         WriteByte(kBrightness, static_cast<uint8_t>(p));
+        if (m_dim != nullptr)
+            m_dim->UserSetBrightness(m_slot, static_cast<uint8_t>(p));
     } else if (slider == kSpeedSlider) {
         const int speed = kSliderMax - p;
         if (speed == m_vars.speed)
@@ -184,6 +192,8 @@ void LightingModel::LightingDefaults()
     Record record{};
     std::copy(kDefaultRecord.begin(), kDefaultRecord.end(), record.begin());
     LoadRecord(m_vars, record);
+    if (m_dim != nullptr)
+        m_dim->UserSetBrightness(m_slot, record[kBrightness]);
     // The buttons show white multicolour; the keyboard's bytes say multicolour too.
     m_vars.effectColour = kWhite;
     m_vars.colourful = true;

@@ -22,6 +22,8 @@ class DeviceLink;
 
 namespace tarvelon::lighting {
 
+class ScreenDim;
+
 inline constexpr std::size_t kColourTableSize = kColourPositions * 3;
 // One upload write carries 18 positions.
 inline constexpr int kUploadPositions = 18;
@@ -46,6 +48,10 @@ public:
     // client's colours give way to the user's own first). Refreshes and reads
     // do not call it.
     void SetBeforeChoice(std::function<void()> beforeChoice) { m_beforeChoice = std::move(beforeChoice); }
+    // While the screen lock holds the keyboard dim, the panel shows the user's
+    // brightness, and a brightness the user sets is the one the unlock brings
+    // back (the keyboard stays dim). Null: no lock handling.
+    void SetScreenDim(ScreenDim* dim) { m_dim = dim; }
 
     // --- reading and drawing ---
     // Reads the mode list and the records, takes slot's record into the panel
@@ -139,6 +145,7 @@ private:
     profiles::UserPaths m_paths;
     device::DeviceLink* m_link = nullptr;
     std::function<void()> m_beforeChoice;
+    ScreenDim* m_dim = nullptr;
     int m_slot = 0;
     PanelVars m_vars;
     // What the controls show: the code and list position of the last choice or refresh.

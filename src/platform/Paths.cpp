@@ -57,6 +57,12 @@ std::filesystem::path XdgConfigHome()
     return path.empty() ? HomeFolder() / ".config" : path;
 }
 
+std::filesystem::path XdgStateHome()
+{
+    auto path = AbsoluteFromEnv("XDG_STATE_HOME");
+    return path.empty() ? HomeFolder() / ".local" / "state" : path;
+}
+
 bool EnsurePrivateFolder(const std::filesystem::path& folder)
 {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {

@@ -18,6 +18,10 @@ std::filesystem::path XdgDataHome();
 // $XDG_CONFIG_HOME when set to an absolute path, else ~/.config.
 std::filesystem::path XdgConfigHome();
 
+// $XDG_STATE_HOME when set to an absolute path, else ~/.local/state: what the
+// program must find again after a crash, not settings or documents.
+std::filesystem::path XdgStateHome();
+
 // $XDG_RUNTIME_DIR when set to an absolute path of an existing folder, else
 // /tmp/tarvelon-runtime-<uid>, created 0700
 // and accepted only when it is a real folder owned by this user. Empty when no safe folder exists.

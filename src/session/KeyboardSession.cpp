@@ -12,6 +12,7 @@
 #include "session/GridButtons.h"
 #include "session/KeyGrid.h"
 #include "session/OutsideChanges.h"
+#include "session/ScreenLighting.h"
 #include "session/UiCalls.h"
 
 #include <algorithm>
@@ -38,10 +39,15 @@ void Call(const F& hook, Args... args)
 } // namespace
 
 KeyboardSession::KeyboardSession(SessionServices services)
-    : m_services(std::move(services)), m_lighting(m_services.userPaths),
+    : m_services(std::move(services)),
+      m_screenDim(m_services.dimRecordFile.empty() ? lighting::DefaultRestoreRecordPath()
+                                                   : m_services.dimRecordFile,
+                  m_services.lockLighting),
+      m_lighting(m_services.userPaths),
       m_context(std::make_unique<UiCalls>()), m_stores{m_profileStore, m_appliedStore, workingDataLock,
                                                        appliedDataLock}
 {
+    m_lighting.SetScreenDim(&m_screenDim);
     m_profileStore.CreateEmpty();
     m_history.Reset();
     RebuildProfileMenu();
@@ -106,6 +112,7 @@ void KeyboardSession::Stop()
     // of holding Exit up.
     if (m_monitor)
         m_monitor->RequestStop();
+    m_screenDim.Detached();
     if (m_link) {
         m_link->SetEvents(nullptr);
         // The last lighting writes still reach a keyboard that answers.
@@ -703,6 +710,10 @@ void KeyboardSession::OnChangedElsewhere(unsigned changes)
         return;
     if (changes & (kChangedSlot | kChangedLighting))
         Call(m_keyboardWatch.lightingChosen, true);
+    // A brightness set from outside while the screen is locked is the user's:
+    // kept for the unlock, and the keyboard dimmed again.
+    if (changes & (kChangedLighting | kChangedSlot))
+        m_screenDim.LightingChangedElsewhere();
     // A question on screen about the old state no longer applies.
     m_changes.Advance();
     if (changes & kChangedSlot)
@@ -750,6 +761,7 @@ void KeyboardSession::NoteChangedElsewhere(unsigned changes)
 void KeyboardSession::OnDetached()
 {
     Call(m_keyboardWatch.detached);
+    m_screenDim.Detached();
     m_changes.Advance();
     if (m_view)
         m_view->Detached();
@@ -767,6 +779,44 @@ void KeyboardSession::OnBankMessage()
         m_view->BankChanged(bank);
         m_view->GridChanged();
     }
+}
+
+void KeyboardSession::ScreenLocked(bool locked)
+{
+    RunKeyboardEvent([this, locked] {
+        if (locked)
+            m_screenDim.Locked();
+        else
+            m_screenDim.Unlocked();
+    });
+}
+
+void KeyboardSession::Sleeping(bool asleep)
+{
+    RunKeyboardEvent([this, asleep] {
+        if (asleep)
+            m_screenDim.PreparingForSleep();
+        else
+            m_screenDim.Resumed();
+    });
+}
+
+void KeyboardSession::SetLockLighting(lighting::LockLighting setting)
+{
+    RunKeyboardEvent([this, setting] { m_screenDim.SetSetting(setting); });
+}
+
+int64_t KeyboardSession::OnLightsRequest(int64_t request)
+{
+    if (request == kLightsSuspend || request == kLightsResume) {
+        ScreenLocked(request == kLightsSuspend);
+        return 1;
+    }
+    if (const std::optional<lighting::LockLighting> setting = SettingOfRequest(request)) {
+        SetLockLighting(*setting);
+        return 1;
+    }
+    return 0;
 }
 
 void KeyboardSession::SetTrayIcon(int iconId)
@@ -793,6 +843,8 @@ void KeyboardSession::OnSettingsChanged()
         m_settingsChangeQueued = true;
         PostKeyboardEvent([this] {
             m_settingsChangeQueued = false;
+            // The keyboard's own keys switched the slot or changed the lighting.
+            m_screenDim.SlotSwitched();
             ReloadLighting();
         });
     });
@@ -825,6 +877,9 @@ void KeyboardSession::SendProfile()
 void KeyboardSession::PostAttached()
 {
     PostKeyboardEvent([this] {
+        // Dimmed again while the screen is locked; otherwise a dim left by a
+        // crash is undone.
+        m_screenDim.Attached(m_link.get());
         if (!std::exchange(m_owedAfterAttach, false))
             return;
         if (m_uploadOwed && m_changesPending)

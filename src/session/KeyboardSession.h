@@ -16,6 +16,7 @@
 #include "device/DeviceLink.h"
 #include "device/Transport.h"
 #include "lighting/LightingModel.h"
+#include "lighting/ScreenDim.h"
 #include "profiles/BackupRestore.h"
 #include "profiles/ProfileStore.h"
 #include "profiles/StoreFile.h"
@@ -122,6 +123,11 @@ struct SessionServices
     // Writes whose results nobody examines go out behind the window's thread
     // (DeviceLink::SendBehind): the window never waits out their pauses.
     bool writeBehind = false;
+    // The record that puts the user's brightness back after a crash while the
+    // screen lock held the keyboard dim; empty: the user's state folder.
+    std::filesystem::path dimRecordFile{};
+    // What the screen lock does to the lighting (the user's setting).
+    lighting::LockLighting lockLighting = lighting::LockLighting::Dim;
 };
 
 class KeyboardSession final : public StoreAccess,
@@ -238,6 +244,18 @@ public:
             m_view->LightingChanged();
     }
 
+    // --- the screen lock ---
+    // The desktop, or tarvelonctl for a locker that tells nobody, says the
+    // screen locked or unlocked, or the computer sleeps or woke up: followed
+    // like a keyboard event (after an upload or an open box).
+    void ScreenLocked(bool locked);
+    void Sleeping(bool asleep);
+    void SetLockLighting(lighting::LockLighting setting);
+    // What tarvelonctl asks of the running program (UM_LIGHTS, a LightsRequest
+    // of session/ScreenLighting.h): 1 when the request is one of them, else 0.
+    int64_t OnLightsRequest(int64_t request);
+    const lighting::ScreenDim& ScreenLighting() const { return m_screenDim; }
+
     // --- state for the view ---
     int SelectedSlot() const { return m_selectedSlot; }
     int ActiveSlot() const; // the cached slot, -1 when unknown
@@ -315,6 +333,8 @@ private:
     void FollowHistory();
 
     SessionServices m_services;
+    // Before the lighting model, which shows the user's brightness through it.
+    lighting::ScreenDim m_screenDim;
     lighting::LightingModel m_lighting;
     std::vector<SwitchBlocker*> m_blockers;
     unsigned m_outsideChanges = 0;

@@ -4,6 +4,7 @@
 #include "session/BackupFlow.h"
 #include "session/KeyFlip.h"
 #include "session/KeyboardSession.h"
+#include "session/ScreenLighting.h"
 
 namespace tarvelon::session {
 
@@ -46,6 +47,17 @@ std::optional<GridTarget> KeyGridModel::Click(int buttonId)
         return std::nullopt;
     }
     return target;
+}
+
+lighting::LockLighting SessionModels::LockLightingSetting() const
+{
+    return ReadLockLighting(m_services.registry);
+}
+
+bool SessionModels::SetLockLighting(lighting::LockLighting setting)
+{
+    m_services.session.SetLockLighting(setting);
+    return WriteLockLighting(m_services.registry, setting);
 }
 
 SessionModels::SessionModels(Services services)

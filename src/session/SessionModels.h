@@ -5,6 +5,7 @@
 // Views are handed a model; none builds one.
 #pragma once
 
+#include "lighting/ScreenDim.h"
 #include "platform/Clock.h"
 #include "session/AutoSwitch.h"
 #include "session/AutoSwitchRules.h"
@@ -80,7 +81,7 @@ public:
         platform::Shell& shell;
         platform::FileDialogs& dialogs;
         platform::AppProfile& appProfile;
-        platform::RegistryStore& registry; // the automatic switching rules
+        platform::RegistryStore& registry; // the automatic switching rules, the screen lock's lighting
         std::filesystem::path packageFolder;
         // Null: the desktop cannot tell the window in front; switching stays off.
         platform::FocusSource* focus = nullptr;
@@ -100,6 +101,11 @@ public:
     UpdateModel& Update() { return m_update; }
     AutoSwitch& Switching() { return *m_autoSwitch; }
     bool SwitchingAvailable() const { return m_autoSwitch->Available(); }
+
+    // What the screen lock does to the lighting: stored for the user and followed at once.
+    lighting::LockLighting LockLightingSetting() const;
+    // False when the setting could not be stored (the running session follows it all the same).
+    bool SetLockLighting(lighting::LockLighting setting);
 
     // The button menu's restore and backup (the window's backup reports nothing).
     void Restore();

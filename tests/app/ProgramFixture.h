@@ -69,6 +69,7 @@ protected:
         Set("HOME", m_root / "home");
         Set("XDG_CONFIG_HOME", m_root / "config");
         Set("XDG_DATA_HOME", m_root / "data");
+        Set("XDG_STATE_HOME", m_root / "state");
         Set("XDG_RUNTIME_DIR", m_root / "runtime");
         Set("TARVELON_PROMPT_LOG", m_promptLog);
         Set("TARVELON_VKBD_SOCKET", m_vkbdSocket);

@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                               ".local/share"},
                       XdgCase{"ConfigSet", "XDG_CONFIG_HOME", "/srv/cfg", XdgConfigHome, "/srv/cfg"},
                       XdgCase{"ConfigUnset", "XDG_CONFIG_HOME", nullptr, XdgConfigHome, ".config"},
+                      XdgCase{"StateSet", "XDG_STATE_HOME", "/srv/state", XdgStateHome, "/srv/state"},
+                      XdgCase{"StateUnset", "XDG_STATE_HOME", nullptr, XdgStateHome, ".local/state"},
                       XdgCase{"RuntimeSet", "XDG_RUNTIME_DIR", "/", XdgRuntimeDir, "/"},
                       XdgCase{"RuntimeMissingFolderIgnored", "XDG_RUNTIME_DIR", "/nonexistent/run/user/77",
                               XdgRuntimeDir, "/tmp/tarvelon-runtime-" + std::to_string(::getuid())}),

@@ -44,6 +44,34 @@ TEST_F(ControlTool, LightingSetChangesExactlyTheNamedBytes)
     EXPECT_EQ(Dump({"params"}), after);
 }
 
+TEST_F(ControlTool, LightsSuspendAndResumeWithoutTheProgram)
+{
+    const auto brightness = [&] {
+        const std::vector<uint8_t> params = Dump({"params"});
+        return std::vector<uint8_t>{params.at(1), params.at(43), params.at(85)};
+    };
+    ASSERT_EQ(Run({"tarvelonctl", "lighting", "set", "--slot", "1", "brightness=3"}).exitCode, 0);
+    const Outcome suspended = Run({"tarvelonctl", "lights", "suspend"});
+    ASSERT_EQ(suspended.exitCode, 0) << suspended.err;
+    EXPECT_EQ(brightness(), (std::vector<uint8_t>{1, 1, 1}));
+    const Outcome shown = Run({"tarvelonctl", "lighting", "--json", "--slot", "1"});
+    EXPECT_NE(shown.out.find("\"brightness\": 3"), std::string::npos)
+        << "the user's, not the dim: " << shown.out;
+    const Outcome resumed = Run({"tarvelonctl", "lights", "resume"});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(brightness(), (std::vector<uint8_t>{4, 3, 4}));
+
+    ASSERT_EQ(Run({"tarvelonctl", "lights", "off"}).exitCode, 0);
+    EXPECT_EQ(Run({"tarvelonctl", "lights"}).out, "lock\toff\n");
+    ASSERT_EQ(Run({"tarvelonctl", "lights", "suspend"}).exitCode, 0);
+    EXPECT_EQ(brightness(), (std::vector<uint8_t>{0, 0, 0}));
+    ASSERT_EQ(Run({"tarvelonctl", "lights", "resume"}).exitCode, 0);
+    EXPECT_EQ(brightness(), (std::vector<uint8_t>{4, 3, 4}));
+    for (const char* bad : {"bright", "sleep"})
+        EXPECT_EQ(Run({"tarvelonctl", "lights", bad}).exitCode, kExitUsage) << bad;
+    ASSERT_EQ(Run({"tarvelonctl", "lights", "dim"}).exitCode, 0);
+}
+
 TEST_F(ControlTool, SlotSetsAndReadsBackTheActiveSlot)
 {
     for (const int slot : {2, 0, 1, 2}) {

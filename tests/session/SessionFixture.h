@@ -163,6 +163,7 @@ protected:
                     return bound;
                 },
             .startHidden = true,
+            .dimRecordFile = dimRecord,
         });
         session->SetView(&view);
         std::string error;
@@ -194,6 +195,11 @@ protected:
 
     TestKeyboard keyboard;
     profiles::UserPaths paths;
+    // The screen lock's restore record: one per test, kept across a restart of the session.
+    std::filesystem::path dimRecord = [] {
+        static int made = 0;
+        return std::filesystem::path(std::getenv("XDG_STATE_HOME")) / ("dim-" + std::to_string(++made));
+    }();
     testing::FakeTexts texts = KeyTexts();
     platform::ScriptedPrompt prompt;
     RecordingView view;

@@ -24,7 +24,8 @@ public:
                                     {"XDG_CONFIG_HOME", "config"},
                                     {"XDG_DATA_HOME", "data"},
                                     {"XDG_RUNTIME_DIR", "runtime"},
-                                    {"XDG_CACHE_HOME", "cache"}};
+                                    {"XDG_CACHE_HOME", "cache"},
+                                    {"XDG_STATE_HOME", "state"}};
         for (const auto& [variable, name] : folders) {
             const std::filesystem::path dir = m_root / name;
             std::filesystem::create_directories(dir);

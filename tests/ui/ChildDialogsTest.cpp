@@ -8,6 +8,7 @@
 #include "language/TextFormat.h"
 #include "profiles/StoreFile.h"
 #include "session/ProfileManager.h"
+#include "session/ScreenLighting.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/WindowMessages.h"
 #include "ui/profile/ProfileDialog.h"
@@ -90,6 +91,7 @@ TEST_F(ChildDialogsTest, ButtonMenuOffersRestoreBackupAndTheFirmwareUpdate)
             QString::fromStdString(language.Text("MENU_2")) + "=" + QString::number(ids::ID_MENU_BACKUP),
             QString::fromStdString(language.Text("MENU_UPDATE")) + "=" +
                 QString::number(ids::ID_UPDATE_DIALOG),
+            QString::fromStdString(language.Text("LOCK_LIGHTING_MENU")) + "=0",
             QString::fromStdString(language::FormatText(language.Text("OPENRGB_MENU"), 6742LL)) + "=" +
                 QString::number(ids::ID_OPENRGB_SERVE)}));
 }
@@ -136,6 +138,36 @@ TEST_F(ChildDialogsTest, OpenRgbItemTurnsServingOverAndTheNoteFollowsTheServer)
     openRgb.setting.serve = false;
     openRgb.Report(openrgb::ServerStatus{});
     EXPECT_FALSE(note->isVisible());
+}
+
+TEST_F(ChildDialogsTest, TheScreenLockSettingIsChosenInTheButtonMenu)
+{
+    window->OpenAction();
+    // The menu checks the setting in force; a choice is stored and followed at once.
+    const auto checked = [&] {
+        QString found;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : menu->actions()) {
+                    if (action->menu() == nullptr)
+                        continue;
+                    for (QAction* item : action->menu()->actions())
+                        if (item->isChecked())
+                            found += QString::number(item->data().toInt());
+                }
+                menu->close();
+            }
+        });
+        window->OnCommand(ID_BUTTON_MENU);
+        return found;
+    };
+    EXPECT_EQ(checked(), QString::number(ids::ID_LOCK_LIGHTING_DIM)) << "dim unless chosen otherwise";
+    window->OnCommand(ids::ID_LOCK_LIGHTING_OFF);
+    EXPECT_EQ(session::ReadLockLighting(registry), lighting::LockLighting::Off);
+    EXPECT_EQ(keyboardSession.ScreenLighting().Setting(), lighting::LockLighting::Off);
+    EXPECT_EQ(checked(), QString::number(ids::ID_LOCK_LIGHTING_OFF));
+    window->OnCommand(ids::ID_LOCK_LIGHTING_LEAVE);
+    EXPECT_EQ(session::ReadLockLighting(registry), lighting::LockLighting::Leave);
 }
 
 TEST_F(ChildDialogsTest, BackupAndRestoreCommandsRoundTripThroughTheKeyboard)

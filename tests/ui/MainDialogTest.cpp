@@ -311,6 +311,9 @@ TEST_F(MainDialogTest, ProfileButtonsMoveTheKeyboardAndMarkTheirButton)
     // Its items reach the session by id.
     window->OnCommand(9002);
     EXPECT_EQ(keyboard.Model().ActiveSlot(), 1);
+    // Its "Automatic switching..." item lies inside the slots' command range but moves no slot.
+    window->OnCommand(ID_AUTOSWITCH_DIALOG);
+    EXPECT_EQ(keyboard.Model().ActiveSlot(), 1);
 }
 
 TEST_F(MainDialogTest, DefaultAsksFirst)

@@ -34,6 +34,9 @@ constexpr std::array kCommands{
     Command{"openrgb", "on [--port N]|off|status [--json]",
             "serve OpenRGB clients (effect engines, scripts) from the running program, or say what it serves",
             &RunOpenRgb},
+    Command{"lights", "[suspend|resume|dim|off|leave]",
+            "dim the lighting as the screen lock does, bring it back, or choose what the lock does",
+            &RunLights},
 };
 
 } // namespace

@@ -135,5 +135,6 @@ int RunExport(std::span<const std::string_view> args, ToolContext& context);
 int RunImport(std::span<const std::string_view> args, ToolContext& context);
 int RunKeys(std::span<const std::string_view> args, ToolContext& context);
 int RunOpenRgb(std::span<const std::string_view> args, ToolContext& context);
+int RunLights(std::span<const std::string_view> args, ToolContext& context);
 
 } // namespace tarvelon::tools

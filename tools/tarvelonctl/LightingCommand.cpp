@@ -4,6 +4,7 @@
 #include "device/DeviceLink.h"
 #include "language/Language.h"
 #include "lighting/LightingSettings.h"
+#include "lighting/ScreenDim.h"
 #include "platform/Paths.h"
 #include "platform/RegistryStore.h"
 #include "platform/SystemLanguage.h"
@@ -136,7 +137,14 @@ int RunLighting(std::span<const std::string_view> args, ToolContext& context)
     // Mode names in the language the program shows.
     platform::RegistryStore registry(platform::RegistryStore::DefaultFile());
     language::Language language(platform::ProgramFolder(), registry, &platform::SystemDefaultLanguageId);
-    const lighting::LightingView view = lighting::ViewOfRecord(record, read.modes);
+    lighting::LightingView view = lighting::ViewOfRecord(record, read.modes);
+    // While the screen lock holds the keyboard dim, the brightness shown is the user's.
+    if (const std::optional<lighting::RestoreRecord> held =
+            lighting::ReadRestoreRecord(lighting::DefaultRestoreRecordPath())) {
+        const auto& slotHeld = (*held)[static_cast<std::size_t>(*slot)];
+        if (slotHeld && view.brightness == slotHeld->dimmedTo)
+            view.brightness = slotHeld->user;
+    }
     PrintLighting(*slot, view, language.Mode(std::to_string(view.mode)), parsed->json, context.Out());
     return kExitOk;
 }

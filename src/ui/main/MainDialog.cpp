@@ -208,6 +208,10 @@ void CTarvelonDlg::OnCommand(int id)
         m_tray->SetToolTip(LangText("KEYBOARD_TRAY_DESC"));
         update();
         break;
+    case ID_AUTOSWITCH_DIALOG:
+        // Carried by the profile menu, but inside its command range: not a slot.
+        m_dialogs->OnCommand(id);
+        break;
     default:
         if (id >= session::kMenuDefault && id <= session::kMenuLastCommand)
             m_session.OnProfileMenuCommand(id);

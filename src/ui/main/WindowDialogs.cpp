@@ -17,6 +17,8 @@
 #include "ui/profile/ProfileDialog.h"
 #include "ui/update/UpdateDialog.h"
 
+#include <tuple>
+
 #include <QCursor>
 #include <QMenu>
 
@@ -93,6 +95,18 @@ int WindowDialogs::ButtonMenu()
         menu.addSeparator();
         menu.addAction(Text("AUTOSWITCH_MENU"))->setData(static_cast<int>(ID_AUTOSWITCH_DIALOG));
     }
+    // What the screen lock does to the lighting, the setting checked.
+    QMenu* lock = menu.addMenu(Text("LOCK_LIGHTING_MENU"));
+    const lighting::LockLighting setting = m_services.models.LockLightingSetting();
+    for (const auto& [id, key, choice] :
+         {std::tuple{ID_LOCK_LIGHTING_DIM, "LOCK_LIGHTING_DIM", lighting::LockLighting::Dim},
+          std::tuple{ID_LOCK_LIGHTING_OFF, "LOCK_LIGHTING_OFF", lighting::LockLighting::Off},
+          std::tuple{ID_LOCK_LIGHTING_LEAVE, "LOCK_LIGHTING_LEAVE", lighting::LockLighting::Leave}}) {
+        QAction* action = lock->addAction(Text(key));
+        action->setData(static_cast<int>(id));
+        action->setCheckable(true);
+        action->setChecked(choice == setting);
+    }
     AddOpenRgbItem(menu);
     return Chosen(menu);
 }
@@ -150,6 +164,15 @@ bool WindowDialogs::OnCommand(int id)
     case ID_OPENRGB_SERVE:
         if (m_services.openRgb)
             m_services.openRgb->SetServing(!m_services.openRgb->Setting().serve);
+        return true;
+    case ID_LOCK_LIGHTING_DIM:
+        m_services.models.SetLockLighting(lighting::LockLighting::Dim);
+        return true;
+    case ID_LOCK_LIGHTING_OFF:
+        m_services.models.SetLockLighting(lighting::LockLighting::Off);
+        return true;
+    case ID_LOCK_LIGHTING_LEAVE:
+        m_services.models.SetLockLighting(lighting::LockLighting::Leave);
         return true;
     case ID_WEB_HIDDEN:
         m_services.shell.Open(m_services.link, "", "", true);
