@@ -32,6 +32,8 @@ TARVELON_TEST_PACKAGES=(
     # The program as a native Wayland client, and its tests under sway's headless backend
     # (foot: a native Wayland window with an app id of the test's choice).
     qt6-wayland sway grim foot
+    # A real OpenRGB SDK client for the program's server (the npm package openrgb-sdk).
+    nodejs npm
 )
 
 # The kernel tests (tests/kernel): a VM booting Debian's kernel over this
@@ -60,6 +62,26 @@ ensure_packages() {
     echo "Installing: ${missing[*]}"
     as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# ensure_npm_package FOLDER PACKAGE@VERSION: installs an npm package into FOLDER/node_modules
+# unless that version is there already. The end-to-end test of the OpenRGB server drives the
+# program with it; without node, npm or the registry the test skips and says why.
+ensure_npm_package() {
+    local folder=$1 spec=$2
+    local name=${spec%@*} version=${spec##*@}
+    if [ -f "$folder/node_modules/$name/package.json" ] &&
+        grep -q "\"version\": *\"$version\"" "$folder/node_modules/$name/package.json"; then
+        return 0
+    fi
+    if ! command -v npm >/dev/null; then
+        echo "npm is missing: the tests that need $name will skip"
+        return 0
+    fi
+    mkdir -p "$folder"
+    [ -f "$folder/package.json" ] || echo '{"private": true}' >"$folder/package.json"
+    npm install --no-audit --no-fund --prefix "$folder" "$spec" >/dev/null ||
+        echo "npm could not install $spec: the tests that need it will skip"
 }
 
 # build_preset NAME [TARGET...]: configure once, then build.

@@ -5,6 +5,7 @@
 #include "app/WindowHost.h"
 #include "ids/MainWindowIds.h"
 #include "language/Language.h"
+#include "openrgb/ProgramServer.h"
 #include "platform/NamedMutex.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
@@ -27,6 +28,7 @@
 #include "uikit/WarmUp.h"
 
 #include <iostream>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QScreen>
@@ -149,6 +151,14 @@ int CTarvelonApp::Run(int& argc, char** argv)
         .focus = focus.source.get(),
     });
 
+    // The OpenRGB SDK server, when the user turned it on; it follows the setting from now on.
+    openrgb::ProgramServer openRgb({
+        .session = keyboard,
+        .registry = *s.registry,
+        .statusFile = openrgb::StatusFile(),
+        .pid = static_cast<uint32_t>(::getpid()),
+    });
+
     auto window = std::make_unique<ui::CTarvelonDlg>(ui::CTarvelonDlg::Services{
         .programFolder = s.paths.programFolder,
         .helpFolder = s.paths.helpFolder,
@@ -159,6 +169,7 @@ int CTarvelonApp::Run(int& argc, char** argv)
         .colours = colourDialogs,
         .session = keyboard,
         .models = models,
+        .openRgb = &openRgb,
     });
     // The desktop's dialogs open over the window.
     fileDialogs.SetParent(window.get());
@@ -169,10 +180,12 @@ int CTarvelonApp::Run(int& argc, char** argv)
         .window = *window,
         .session = keyboard,
         .closeMutex = [&s] { s.instanceMutex.reset(); },
+        .stopFaces = [&openRgb] { openRgb.Stop(); },
     });
     // No taskbar button while hidden; the instance socket makes the window
     // reachable by a second start.
     host.Listen();
+    openRgb.Start();
     if (OpenAtStartForThisRun())
         QTimer::singleShot(0, window.get(), [&window] { window->OnCommand(ids::ID_TRAY_OPEN); });
 

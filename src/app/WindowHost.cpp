@@ -86,6 +86,9 @@ void WindowHost::Shutdown()
     m_services.session.SetChangesPending(false);
     if (m_server)
         m_server->Close();
+    // A client's colours give way to the user's own while the keyboard is still there.
+    if (m_services.stopFaces)
+        m_services.stopFaces();
     // No connection run or keyboard event may touch the stores once they are released.
     m_services.session.Stop();
     m_services.session.ReleaseStores();

@@ -31,6 +31,8 @@ public:
         ui::CTarvelonDlg& window;
         session::KeyboardSession& session;
         std::function<void()> closeMutex; // the instance mutex, closed at shutdown
+        // The faces beside the window (the OpenRGB server) end before the keyboard stops.
+        std::function<void()> stopFaces{};
     };
 
     explicit WindowHost(Services services);

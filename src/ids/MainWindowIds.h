@@ -185,6 +185,7 @@ enum MainCommand : int {
     ID_UPDATE_DIALOG = 32780,
     ID_LANGUAGE_REFRESH = 32784,
     ID_AUTOSWITCH_DIALOG = 9010, // profile menu: Automatic switching...
+    ID_OPENRGB_SERVE = 32790,    // tray and button menus: serve OpenRGB clients, on or off
     // Button menu, "When the screen locks": what the lock does to the lighting
     // (outside the profile menu's 9000-9200, which switch slots).
     ID_LOCK_LIGHTING_DIM = 9301,

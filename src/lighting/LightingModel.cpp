@@ -67,6 +67,7 @@ void LightingModel::WriteByte(uint16_t offset, uint8_t value)
 
 void LightingModel::ChooseMode(int position)
 {
+    BeforeChoice();
     ChooseCode(CodeAtPosition(m_vars.modes, position), position);
 }
 
@@ -99,6 +100,7 @@ void LightingModel::OnSlider(int slider, int position)
     if (slider == kBrightnessSlider) {
         if (p == m_vars.brightness)
             return;
+        BeforeChoice();
         m_vars.brightness = p;
         WriteByte(kBrightness, static_cast<uint8_t>(p));
         if (m_dim != nullptr)
@@ -107,6 +109,7 @@ void LightingModel::OnSlider(int slider, int position)
         const int speed = kSliderMax - p;
         if (speed == m_vars.speed)
             return;
+        BeforeChoice();
         m_vars.speed = speed;
         WriteByte(kSpeed, static_cast<uint8_t>(speed));
     }
@@ -114,6 +117,7 @@ void LightingModel::OnSlider(int slider, int position)
 
 void LightingModel::ClickDirection(int picture)
 {
+    BeforeChoice();
     if (picture != kDirectionOut && picture != kDirectionIn)
         return;
     m_vars.direction = picture == kDirectionOut ? 255 : 0;
@@ -131,6 +135,7 @@ void LightingModel::ClickReportRate(int button)
 
 void LightingModel::ChooseEffectColour(uint32_t colour)
 {
+    BeforeChoice();
     m_vars.colourful = false;
     m_vars.effectColour = colour & 0xFFFFFF;
     const std::array<uint8_t, 1> off{0};
@@ -143,6 +148,7 @@ void LightingModel::ChooseEffectColour(uint32_t colour)
 
 void LightingModel::ToggleColourful()
 {
+    BeforeChoice();
     m_vars.colourful = !m_vars.colourful;
     m_vars.colourIndexes[0] = m_vars.colourful ? 1 : 0;
     WriteByte(kColourful, m_vars.colourIndexes[0]);
@@ -150,6 +156,7 @@ void LightingModel::ToggleColourful()
 
 void LightingModel::ChooseStaticColour(int index)
 {
+    BeforeChoice();
     if (index < 0 || index >= static_cast<int>(kColourListA.size()))
         return;
     m_vars.colourIndexes[6] = static_cast<uint8_t>(index);
@@ -158,6 +165,7 @@ void LightingModel::ChooseStaticColour(int index)
 
 void LightingModel::ChooseLightColour(int group, int index)
 {
+    BeforeChoice();
     if (group < 1 || group > 6 || index < 0 || index >= static_cast<int>(kColourListB.size()))
         return;
     m_vars.colourIndexes[static_cast<std::size_t>(group - 1)] = static_cast<uint8_t>(index);
@@ -166,6 +174,7 @@ void LightingModel::ChooseLightColour(int group, int index)
 
 void LightingModel::ChooseColourChoice(int choice)
 {
+    BeforeChoice();
     if (choice < 0 || choice > 3)
         return;
     m_vars.colourChoice = choice;
@@ -174,6 +183,7 @@ void LightingModel::ChooseColourChoice(int choice)
 
 void LightingModel::LightingDefaults()
 {
+    BeforeChoice();
     ChooseCode(2, PositionOfCode(m_vars.modes, 2));
     if (HasUserLightModes())
         ResetUserLightModes();
@@ -193,6 +203,7 @@ void LightingModel::LightingDefaults()
 
 void LightingModel::ClickLightingSwitch(const std::function<bool()>& switchToActiveSlot)
 {
+    BeforeChoice();
     if (m_vars.perKeyMode) {
         LeavePerKeyColourMode();
         return;
@@ -229,6 +240,7 @@ KeyClick LightingModel::ClickKey(int button)
 
 bool LightingModel::PaintKey(int button)
 {
+    BeforeChoice();
     const int userPosition = PositionOfCode(m_vars.modes, kUserLightModeCode);
     if (userPosition < 0 || m_listPosition != userPosition)
         return false;
@@ -381,6 +393,12 @@ void LightingModel::ApplyUserLightMode(int index)
     LoadUserLightMode();
 }
 
+void LightingModel::ChooseUserLightMode(int index)
+{
+    BeforeChoice();
+    ApplyUserLightMode(index);
+}
+
 void LightingModel::SaveKeyEntry(int bank, int position, uint32_t colour, bool mark)
 {
     LightFile().SetKeyColor(bank, position, profiles::KeyLight{colour, mark});
@@ -388,6 +406,7 @@ void LightingModel::SaveKeyEntry(int bank, int position, uint32_t colour, bool m
 
 bool LightingModel::ResetUserLightModes()
 {
+    BeforeChoice();
     const std::optional<std::string> bytes = platform::ReadWholeFile(m_paths.UserLightTemplate());
     // Without a template the user's own modes are worth more than an empty file.
     if (!bytes || !platform::WriteFileAtomically(m_paths.UserLightFile(m_slot), *bytes))

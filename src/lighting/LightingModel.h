@@ -44,6 +44,10 @@ public:
 
     // Null: no keyboard; every write is skipped and reads fail.
     void SetLink(device::DeviceLink* link) { m_link = link; }
+    // Runs before each of the user's lighting choices below is carried out (a
+    // client's colours give way to the user's own first). Refreshes and reads
+    // do not call it.
+    void SetBeforeChoice(std::function<void()> beforeChoice) { m_beforeChoice = std::move(beforeChoice); }
     // While the screen lock holds the keyboard dim, the panel shows the user's
     // brightness, and a brightness the user sets is the one the unlock brings
     // back (the keyboard stays dim). Null: no lock handling.
@@ -108,6 +112,8 @@ public:
     const std::vector<std::string>& UserLightModeNames() const { return m_userModeNames; }
     void LoadUserLightMode();
     void ApplyUserLightMode(int index);
+    // The user picks a user light mode in the panel's menu.
+    void ChooseUserLightMode(int index);
     void SaveKeyEntry(int bank, int position, uint32_t colour, bool mark);
     // Replaces the slot's file by the template and loads it again. False
     // (the file kept) when the template cannot be read.
@@ -130,9 +136,15 @@ private:
     // The link's result of the colour write (LINK_OK without a link).
     int Paint(int button, int position, int bank, uint32_t colour, bool mark);
     void ChooseCode(int code, int position);
+    void BeforeChoice() const
+    {
+        if (m_beforeChoice)
+            m_beforeChoice();
+    }
 
     profiles::UserPaths m_paths;
     device::DeviceLink* m_link = nullptr;
+    std::function<void()> m_beforeChoice;
     ScreenDim* m_dim = nullptr;
     int m_slot = 0;
     PanelVars m_vars;

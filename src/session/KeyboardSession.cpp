@@ -51,6 +51,7 @@ KeyboardSession::KeyboardSession(SessionServices services)
     m_profileStore.CreateEmpty();
     m_history.Reset();
     RebuildProfileMenu();
+    m_lighting.SetBeforeChoice([this] { Call(m_keyboardWatch.lightingChosen, false); });
     // Events held back while a box was open run once it has closed and the
     // code that showed it has acted on the answer.
     m_boxWatch = platform::ModalBoxes::Watch([this] { Post([this] { RunHeldEvents(); }); });
@@ -332,6 +333,7 @@ void KeyboardSession::SelectProfile(int slot)
 {
     if (slot < 0 || slot >= kSlotCount || m_busy)
         return;
+    Call(m_keyboardWatch.lightingChosen, false);
     Call(m_slotWatch.handPicked);
     m_selectedSlot = slot;
     RereadSlotView(slot);
@@ -692,6 +694,7 @@ void KeyboardSession::OnAttached()
     // The per-slot colour marks of the key grid.
     if (m_lighting.HasUserLightModes())
         m_lighting.MarkBaseColourKeys();
+    Call(m_keyboardWatch.attached);
     // The check mark follows the keyboard's slot.
     RebuildProfileMenu();
     // What the keyboard missed is given to it once it counts as there (see
@@ -705,6 +708,8 @@ void KeyboardSession::OnChangedElsewhere(unsigned changes)
 {
     if (!m_link || changes == 0)
         return;
+    if (changes & (kChangedSlot | kChangedLighting))
+        Call(m_keyboardWatch.lightingChosen, true);
     // A brightness set from outside while the screen is locked is the user's:
     // kept for the unlock, and the keyboard dimmed again.
     if (changes & (kChangedLighting | kChangedSlot))
@@ -755,6 +760,7 @@ void KeyboardSession::NoteChangedElsewhere(unsigned changes)
 
 void KeyboardSession::OnDetached()
 {
+    Call(m_keyboardWatch.detached);
     m_screenDim.Detached();
     m_changes.Advance();
     if (m_view)

@@ -95,6 +95,21 @@ struct SlotWatch
     std::function<void()> attached;
 };
 
+// Who follows the keyboard's coming and going and the user's lighting
+// choices besides the view (the OpenRGB server). Empty functions: nobody
+// listens. Always called on the UI thread.
+struct KeyboardWatch
+{
+    // The keyboard came and its lighting has been read.
+    std::function<void()> attached;
+    // The keyboard went away.
+    std::function<void()> detached;
+    // The user chose lighting (in the panel, a slot, or from another program);
+    // runs before the choice is written (`written` false) or, when another
+    // program already wrote it (`written` true), before it is read back.
+    std::function<void(bool written)> lightingChosen;
+};
+
 struct SessionServices
 {
     std::filesystem::path programFolder;
@@ -128,6 +143,7 @@ public:
 
     void SetView(SessionView* view) { m_view = view; }
     void SetSlotWatch(SlotWatch watch) { m_slotWatch = std::move(watch); }
+    void SetKeyboardWatch(KeyboardWatch watch) { m_keyboardWatch = std::move(watch); }
     // SwitchGate: the key editor and the profile manager while they are open.
     void AddBlocker(SwitchBlocker& blocker) override;
     void RemoveBlocker(SwitchBlocker& blocker) override;
@@ -220,6 +236,13 @@ public:
     // Reads the selected slot's lighting again and redraws the panel (the
     // keyboard changed its settings, or the language changed the mode names).
     void ReloadLighting();
+    // The lighting model was changed by another face (an OpenRGB client's
+    // effect): the view draws it again; nothing is read or written.
+    void LightingChangedElsewhere()
+    {
+        if (m_view)
+            m_view->LightingChanged();
+    }
 
     // --- the screen lock ---
     // The desktop, or tarvelonctl for a locker that tells nobody, says the
@@ -317,6 +340,7 @@ private:
     unsigned m_outsideChanges = 0;
     bool m_outsideQueued = false;
     SlotWatch m_slotWatch;
+    KeyboardWatch m_keyboardWatch;
     SessionView* m_view = nullptr;
     // Lives on the UI thread: calls from other threads run there.
     std::unique_ptr<UiCalls> m_context;

@@ -45,6 +45,8 @@ constexpr std::string_view kWindowTexts[] = {
     "AUTOSWITCH_UNAVAILABLE", "AUTOSWITCH_STATE_ON_X11_ONLY", "AUTOSWITCH_STATE_OFF_X11_ONLY",
     "AUTOSWITCH_COLUMN_APP", "AUTOSWITCH_COLUMN_SLOT", "AUTOSWITCH_DEFAULT_TEXT", "AUTOSWITCH_KEEP",
     "AUTOSWITCH_ERR_NAME", "AUTOSWITCH_ERR_SELECT", "AUTOSWITCH_ERR_SAVE",
+    // OpenRGB clients
+    "OPENRGB_MENU", "OPENRGB_DRIVING", "OPENRGB_NOT_SERVING",
     // upload capacity
     "EXTRA_MACRO_TOO_LONG", "EXTRA_PROFILE_SPACE_TIGHT",
     // menus
@@ -182,11 +184,14 @@ struct FormatKey
     Argument argument;
 };
 
-// Texts the program fills with one value: the key index, the macro limit, the delay limit, a path.
+// Texts the program fills with one value: the key index, the macro limit, the delay limit, a path,
+// the OpenRGB port.
 constexpr FormatKey kFormatKeys[] = {{"UNKNOWN_KEY", Argument::Integer},
                                      {"MACRO_ERR_MAX", Argument::Integer},
                                      {"MACRO_ACTION_ERR_DELAY_MAX", Argument::Integer},
-                                     {"PROFILE_FORMAT_ERROR", Argument::String}};
+                                     {"PROFILE_FORMAT_ERROR", Argument::String},
+                                     {"OPENRGB_MENU", Argument::Integer},
+                                     {"OPENRGB_NOT_SERVING", Argument::Integer}};
 
 // "%" sequences that are not "%%".
 int CountPlaceholders(std::string_view text)

@@ -12,8 +12,8 @@ if(NOT _count EQUAL 1)
     message(FATAL_ERROR "expected one package in ${OUT}, found: ${_debs}")
 endif()
 
-# Dependencies come from the binaries, the font is only recommended.
-foreach(_field_want Depends:libqt6widgets6 Depends:libhidapi-hidraw0 Recommends:fonts-noto-cjk)
+# Dependencies come from the binaries (Qt Network for the OpenRGB server), the font is only recommended.
+foreach(_field_want Depends:libqt6widgets6 Depends:libqt6network6 Depends:libhidapi-hidraw0 Recommends:fonts-noto-cjk)
     string(REPLACE ":" ";" _pair ${_field_want})
     list(GET _pair 0 _field)
     list(GET _pair 1 _want)

@@ -5,6 +5,7 @@
 #include "LittleEndian.h"
 #include "MainWindowFixture.h"
 #include "keys/KeyTable.h"
+#include "language/TextFormat.h"
 #include "profiles/StoreFile.h"
 #include "session/ProfileManager.h"
 #include "session/ScreenLighting.h"
@@ -16,6 +17,7 @@
 #include "uikit/TrayIcon.h"
 
 #include <fstream>
+#include <optional>
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -82,13 +84,60 @@ TEST_F(ChildDialogsTest, ButtonMenuOffersRestoreBackupAndTheFirmwareUpdate)
         }
     });
     window->OnCommand(ID_BUTTON_MENU);
-    EXPECT_EQ(shown, (QStringList{QString::fromStdString(language.Text("MENU_1")) + "=" +
-                                      QString::number(ids::ID_MENU_RESTORE),
-                                  QString::fromStdString(language.Text("MENU_2")) + "=" +
-                                      QString::number(ids::ID_MENU_BACKUP),
-                                  QString::fromStdString(language.Text("MENU_UPDATE")) + "=" +
-                                      QString::number(ids::ID_UPDATE_DIALOG),
-                                  QString::fromStdString(language.Text("LOCK_LIGHTING_MENU")) + "=0"}));
+    EXPECT_EQ(
+        shown,
+        (QStringList{
+            QString::fromStdString(language.Text("MENU_1")) + "=" + QString::number(ids::ID_MENU_RESTORE),
+            QString::fromStdString(language.Text("MENU_2")) + "=" + QString::number(ids::ID_MENU_BACKUP),
+            QString::fromStdString(language.Text("MENU_UPDATE")) + "=" +
+                QString::number(ids::ID_UPDATE_DIALOG),
+            QString::fromStdString(language.Text("LOCK_LIGHTING_MENU")) + "=0",
+            QString::fromStdString(language::FormatText(language.Text("OPENRGB_MENU"), 6742LL)) + "=" +
+                QString::number(ids::ID_OPENRGB_SERVE)}));
+}
+
+// The menus' OpenRGB item shows the setting and turns it over; the note says
+// when a client drives the lighting or the port is taken, and goes otherwise.
+TEST_F(ChildDialogsTest, OpenRgbItemTurnsServingOverAndTheNoteFollowsTheServer)
+{
+    window->OpenAction();
+    for (const bool serving : {false, true}) {
+        openRgb.setting.serve = serving;
+        std::optional<bool> checked;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : menu->actions())
+                    if (action->data().toInt() == ids::ID_OPENRGB_SERVE)
+                        checked = action->isChecked();
+                menu->close();
+            }
+        });
+        window->OnCommand(ID_BUTTON_MENU);
+        EXPECT_EQ(checked, serving);
+        window->OnCommand(ids::ID_OPENRGB_SERVE);
+    }
+    EXPECT_EQ(openRgb.asked, (std::vector<bool>{true, false}));
+
+    auto* note = window->findChild<QLabel*>("openRgbNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
+    openrgb::ServerStatus driving;
+    driving.serving = true;
+    driving.clientDrives = true;
+    openRgb.Report(driving);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(), language.Text("OPENRGB_DRIVING"));
+    openRgb.setting = {true, 6800};
+    openrgb::ServerStatus taken;
+    taken.port = 6800;
+    taken.error = "port 6800 is in use";
+    openRgb.Report(taken);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_NE(note->text().indexOf("6800"), -1) << note->text().toStdString();
+    openRgb.Report(openrgb::ServerStatus{});
+    openRgb.setting.serve = false;
+    openRgb.Report(openrgb::ServerStatus{});
+    EXPECT_FALSE(note->isVisible());
 }
 
 TEST_F(ChildDialogsTest, TheScreenLockSettingIsChosenInTheButtonMenu)

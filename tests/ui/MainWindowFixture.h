@@ -8,6 +8,7 @@
 #include "app/WindowHost.h"
 #include "device/testing/VirtualKeyboard.h"
 #include "language/Language.h"
+#include "openrgb/ServerControl.h"
 #include "platform/Prompts.h"
 #include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
@@ -78,6 +79,7 @@ protected:
             .colours = colourDialogs,
             .session = keyboardSession,
             .models = models,
+            .openRgb = &openRgb,
         });
         window->InitDialog();
         host = std::make_unique<app::WindowHost>(app::WindowHost::Services{
@@ -144,6 +146,29 @@ protected:
     platform::RecordingShell shell;
     session::KeyboardSession keyboardSession;
     session::SessionModels models;
+    // The OpenRGB server as the window sees it: its switch and its state.
+    struct ScriptedServer : openrgb::ServerControl
+    {
+        openrgb::ServerSetting Setting() const override { return setting; }
+        void SetServing(bool on) override
+        {
+            asked.push_back(on);
+            setting.serve = on;
+        }
+        openrgb::ServerStatus Status() const override { return status; }
+        void SetChanged(std::function<void()> call) override { changed = std::move(call); }
+        // Changes the state and tells the window, as the server does.
+        void Report(const openrgb::ServerStatus& now)
+        {
+            status = now;
+            if (changed)
+                changed();
+        }
+        openrgb::ServerSetting setting;
+        openrgb::ServerStatus status;
+        std::function<void()> changed;
+        std::vector<bool> asked;
+    } openRgb;
     std::unique_ptr<CTarvelonDlg> window;
     std::unique_ptr<app::WindowHost> host;
 };

@@ -134,6 +134,7 @@ int RunColour(std::span<const std::string_view> args, ToolContext& context);
 int RunExport(std::span<const std::string_view> args, ToolContext& context);
 int RunImport(std::span<const std::string_view> args, ToolContext& context);
 int RunKeys(std::span<const std::string_view> args, ToolContext& context);
+int RunOpenRgb(std::span<const std::string_view> args, ToolContext& context);
 int RunLights(std::span<const std::string_view> args, ToolContext& context);
 
 } // namespace tarvelon::tools

@@ -181,7 +181,7 @@ void LightingPanelView::ShowUserModeMenu(const QPoint& at)
         use->setCheckable(true);
         use->setChecked(static_cast<int>(i) == current);
         connect(use, &QAction::triggered, this, [this, i] {
-            Model().ApplyUserLightMode(static_cast<int>(i));
+            Model().ChooseUserLightMode(static_cast<int>(i));
             Render();
         });
     }

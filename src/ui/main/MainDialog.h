@@ -14,6 +14,11 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
+
+namespace tarvelon::openrgb {
+class ServerControl;
+}
 namespace tarvelon::platform {
 class ColorDialogs;
 class Prompt;
@@ -54,6 +59,8 @@ public:
         platform::ColorDialogs& colours;
         session::KeyboardSession& session;
         session::SessionModels& models;
+        // The OpenRGB server's switch and state; null: not offered.
+        openrgb::ServerControl* openRgb = nullptr;
     };
 
     explicit CTarvelonDlg(Services services, QWidget* parent = nullptr);
@@ -99,6 +106,9 @@ protected:
 
 private:
     void CreateViews();
+    // The note over the window's foot: a client drives the lighting, or the
+    // OpenRGB port could not be had.
+    void ShowOpenRgbNote();
     // Runs call once the window, just shown, has painted its first frame; at
     // once when it is not waiting for one. The firmware check after Open may
     // wait for the keyboard, and must not keep a mapped window blank meanwhile.
@@ -116,6 +126,7 @@ private:
     WindowDialogs* m_dialogs = nullptr;
     std::unique_ptr<TrayView> m_tray;
     std::unique_ptr<SessionPainter> m_painter;
+    QLabel* m_openRgbNote = nullptr;
     bool m_initDone = false;
     bool m_shuttingDown = false;
     bool m_paintedSinceShown = false;

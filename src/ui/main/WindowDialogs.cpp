@@ -1,6 +1,8 @@
 #include "ui/main/WindowDialogs.h"
 
 #include "language/Language.h"
+#include "language/TextFormat.h"
+#include "openrgb/ServerControl.h"
 #include "platform/ShellOpen.h"
 #include "session/BackupFlow.h"
 #include "session/FirmwareUpdate.h"
@@ -59,6 +61,7 @@ int WindowDialogs::TrayMenu()
     QAction* open = menu.addAction(Text("MENU_11"));
     open->setData(static_cast<int>(ID_TRAY_OPEN));
     menu.addAction(Text("MENU_22"))->setData(static_cast<int>(ID_TRAY_ABOUT));
+    AddOpenRgbItem(menu);
     menu.addSeparator();
     menu.addAction(Text("MENU_33"))->setData(static_cast<int>(ID_TRAY_EXIT));
     QFont bold = open->font();
@@ -66,6 +69,18 @@ int WindowDialogs::TrayMenu()
     open->setFont(bold); // the default item
     menu.setDefaultAction(open);
     return Chosen(menu);
+}
+
+void WindowDialogs::AddOpenRgbItem(QMenu& menu)
+{
+    if (!m_services.openRgb)
+        return;
+    const openrgb::ServerSetting setting = m_services.openRgb->Setting();
+    QAction* serve = menu.addAction(QString::fromStdString(language::FormatText(
+        m_services.language.Text("OPENRGB_MENU"), static_cast<long long>(setting.port))));
+    serve->setData(static_cast<int>(ID_OPENRGB_SERVE));
+    serve->setCheckable(true);
+    serve->setChecked(setting.serve);
 }
 
 int WindowDialogs::ButtonMenu()
@@ -92,6 +107,7 @@ int WindowDialogs::ButtonMenu()
         action->setCheckable(true);
         action->setChecked(choice == setting);
     }
+    AddOpenRgbItem(menu);
     return Chosen(menu);
 }
 
@@ -144,6 +160,10 @@ bool WindowDialogs::OnCommand(int id)
         return true;
     case ID_AUTOSWITCH_DIALOG:
         ShowAutoSwitch();
+        return true;
+    case ID_OPENRGB_SERVE:
+        if (m_services.openRgb)
+            m_services.openRgb->SetServing(!m_services.openRgb->Setting().serve);
         return true;
     case ID_LOCK_LIGHTING_DIM:
         m_services.models.SetLockLighting(lighting::LockLighting::Dim);

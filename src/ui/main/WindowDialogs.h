@@ -13,6 +13,9 @@
 
 class QMenu;
 
+namespace tarvelon::openrgb {
+class ServerControl;
+}
 namespace tarvelon::platform {
 class Prompt;
 class Shell;
@@ -49,6 +52,8 @@ public:
         std::filesystem::path programFolder;
         std::filesystem::path helpFolder;
         std::string link; // the skin's web address, checked
+        // The OpenRGB server's switch; null: the menus do not offer it.
+        openrgb::ServerControl* openRgb = nullptr;
     };
 
     explicit WindowDialogs(Services services);
@@ -60,6 +65,8 @@ public:
     // Menus: the command chosen, 0 when none was.
     int TrayMenu();
     int ButtonMenu();
+    // The OpenRGB server's on/off item, checked while serving is on.
+    void AddOpenRgbItem(QMenu& menu);
     // The profile menu as it would be shown now.
     std::unique_ptr<QMenu> ProfileMenu();
 
