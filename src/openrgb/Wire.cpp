@@ -105,15 +105,17 @@ std::optional<std::string> Reader::String()
 
 std::vector<uint8_t> Packet(uint32_t device, uint32_t id, std::span<const uint8_t> body)
 {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(kHeaderSize + body.size());
-    bytes.insert(bytes.end(), std::begin(kMagic), std::end(kMagic));
-    Writer header;
-    header.U32(device);
-    header.U32(id);
-    header.U32(static_cast<uint32_t>(body.size()));
-    bytes.insert(bytes.end(), header.Bytes().begin(), header.Bytes().end());
-    bytes.insert(bytes.end(), body.begin(), body.end());
+    // Sized once and filled in place: header and body go out in one write.
+    std::vector<uint8_t> bytes(kHeaderSize + body.size());
+    std::copy(std::begin(kMagic), std::end(kMagic), bytes.begin());
+    const auto put = [&bytes](std::size_t at, uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put(4, device);
+    put(8, id);
+    put(12, static_cast<uint32_t>(body.size()));
+    std::copy(body.begin(), body.end(), bytes.begin() + kHeaderSize);
     return bytes;
 }
 
