@@ -32,9 +32,12 @@ TARVELON_TEST_PACKAGES=(
     # The program as a native Wayland client, and its tests under sway's headless backend
     # (foot: a native Wayland window with an app id of the test's choice).
     qt6-wayland sway grim foot
-    # A real OpenRGB SDK client for the program's server (the npm package openrgb-sdk).
-    nodejs npm
 )
+
+# A real OpenRGB SDK client for the program's server (the npm package openrgb-sdk)
+# needs node and npm. Installed only when npm is missing: a node from elsewhere
+# (NodeSource's, which carries its own npm) conflicts with Debian's npm package.
+TARVELON_NODE_PACKAGES=(nodejs npm)
 
 # The kernel tests (tests/kernel): a VM booting Debian's kernel over this
 # machine's root, with udev, uhid and dummy_hcd inside (gdb: a case that fails
