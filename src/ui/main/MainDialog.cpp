@@ -2,7 +2,6 @@
 #include "ui/main/MainDialog.h"
 
 #include "language/Language.h"
-#include "language/TextFormat.h"
 #include "openrgb/ServerControl.h"
 #include "platform/Prompts.h"
 #include "platform/ShellOpen.h"
@@ -12,6 +11,7 @@
 #include "ui/main/LightingPanelView.h"
 #include "ui/main/MainControls.h"
 #include "ui/main/MainDialogPrivate.h"
+#include "ui/main/OpenRgbNoteView.h"
 #include "ui/main/SessionPainter.h"
 #include "ui/main/TrayView.h"
 #include "ui/main/WindowDialogs.h"
@@ -114,19 +114,8 @@ void CTarvelonDlg::CreateViews()
         .link = WebAddressOr(Skin().Link(kDefaultLink), kDefaultLink),
         .openRgb = m_services.openRgb,
     });
-    if (m_services.openRgb) {
-        m_openRgbNote = new QLabel(this);
-        m_openRgbNote->setObjectName(QStringLiteral("openRgbNote"));
-        m_openRgbNote->setAlignment(Qt::AlignCenter);
-        m_openRgbNote->setWordWrap(true);
-        m_openRgbNote->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_openRgbNote->setStyleSheet(QStringLiteral(
-            "QLabel { background: rgba(12, 14, 20, 215); color: #ffcf6e; border: 1px solid #ffcf6e;"
-            " border-radius: 4px; padding: 3px 10px; }"));
-        m_openRgbNote->hide();
-        m_services.openRgb->SetChanged([this] { ShowOpenRgbNote(); });
-        ShowOpenRgbNote();
-    }
+    if (m_services.openRgb)
+        new OpenRgbNoteView(*this, *m_services.openRgb, m_services.language, [this] { return ClientSize(); });
     m_grid = new KeyGridView({
         .dialog = *this,
         .session = m_session,
@@ -336,39 +325,6 @@ void CTarvelonDlg::ExitCommand()
         hide();
         emit exitRequested();
     });
-}
-
-void CTarvelonDlg::ShowOpenRgbNote()
-{
-    if (!m_openRgbNote || !m_services.openRgb)
-        return;
-    const openrgb::ServerSetting setting = m_services.openRgb->Setting();
-    QString text;
-    switch (openrgb::NoteFor(setting, m_services.openRgb->Status())) {
-    case openrgb::ServerNote::None:
-        m_openRgbNote->hide();
-        return;
-    case openrgb::ServerNote::ClientDrives:
-        text = LangText("OPENRGB_DRIVING");
-        break;
-    case openrgb::ServerNote::NotServing:
-        text = QString::fromStdString(language::FormatText(m_services.language.Text("OPENRGB_NOT_SERVING"),
-                                                           static_cast<long long>(setting.port)));
-        break;
-    }
-    m_openRgbNote->setText(text);
-    m_openRgbNote->setAccessibleName(text);
-    // In the title bar's empty middle, between the name and the window's buttons:
-    // seen at once, and over no control.
-    const QSize client = ClientSize();
-    const int left = client.width() * 27 / 100;
-    const int width = client.width() * 59 / 100;
-    // The skin's title bar is 54 pixels high: the note sits in its middle.
-    constexpr int kTitleBarHeight = 54;
-    const int height = std::min(m_openRgbNote->heightForWidth(width), kTitleBarHeight - 8);
-    m_openRgbNote->setGeometry(left, (kTitleBarHeight - height) / 2, width, height);
-    m_openRgbNote->show();
-    m_openRgbNote->raise();
 }
 
 void CTarvelonDlg::CloseForShutdown()

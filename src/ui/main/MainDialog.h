@@ -14,8 +14,6 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
-
 namespace tarvelon::openrgb {
 class ServerControl;
 }
@@ -106,9 +104,6 @@ protected:
 
 private:
     void CreateViews();
-    // The note over the window's foot: a client drives the lighting, or the
-    // OpenRGB port could not be had.
-    void ShowOpenRgbNote();
     // Runs call once the window, just shown, has painted its first frame; at
     // once when it is not waiting for one. The firmware check after Open may
     // wait for the keyboard, and must not keep a mapped window blank meanwhile.
@@ -126,7 +121,6 @@ private:
     WindowDialogs* m_dialogs = nullptr;
     std::unique_ptr<TrayView> m_tray;
     std::unique_ptr<SessionPainter> m_painter;
-    QLabel* m_openRgbNote = nullptr;
     bool m_initDone = false;
     bool m_shuttingDown = false;
     bool m_paintedSinceShown = false;
